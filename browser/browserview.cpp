@@ -219,7 +219,8 @@ int TBrowserView::LoadFromString(const QString &St)
 {
     if (FShutDown)
         return 0;
-    const QUrl url = OwnPages::PutDocument(FViewId, ++FLoadSerial, St.toUtf8());
+    FLatestOwnSerial = ++FLoadSerial;
+    const QUrl url = OwnPages::PutDocument(FViewId, FLatestOwnSerial, St.toUtf8());
     if (!ShowsOwnDocument()) {
         loadInternal(url, false);
         return 0;
@@ -255,6 +256,11 @@ const THtmlDocument2 *TBrowserView::Doc2() const
 bool TBrowserView::ShowsOwnDocument() const
 {
     return FDoc && OwnPages::IsOwnDocument(FPage->url());
+}
+
+quint64 TBrowserView::OwnDocumentSerial() const
+{
+    return ShowsOwnDocument() ? OwnPages::Serial(FPage->url()) : 0;
 }
 
 void TBrowserView::SetZoomPercent(int value)

@@ -116,6 +116,11 @@ public:
     void SetOwnDocumentRowsAsNeeded(const QString &rowSelector, int first, int rowHeight);
     // True while the view shows a document of LoadFromString (the program's own pages).
     bool ShowsOwnDocument() const;
+    // Which document of LoadFromString is shown (0 for none), and which one
+    // was asked for last: an older one is back on screen by 后退 or 前进,
+    // showing what was true when it was made.
+    quint64 OwnDocumentSerial() const;
+    quint64 LatestOwnDocumentSerial() const { return FLatestOwnSerial; }
     // Runs script in the program's own document shown, in the application
     // world; nothing when another document is shown by then.
     void RunInOwnDocument(const QString &script);
@@ -318,6 +323,7 @@ private:
     QHash<int, TScrollMark> FScrollMarks; // by history index: where the reader left each page
     int FShownHistoryIndex = -1;          // the history entry of the document completed last
     quint64 FLoadSerial = 0;
+    quint64 FLatestOwnSerial = 0;
     quint64 FNavigationSerial = 0;
     TPrefetchState FPrefetch;
     quint64 FFindSerial = 0; // the latest search, whose answer alone counts

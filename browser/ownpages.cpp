@@ -166,4 +166,13 @@ bool IsErrorPage(const QUrl &url)
     return pathKind(url, QLatin1String("error"));
 }
 
+quint64 Serial(const QUrl &url)
+{
+    if (!IsDocScheme(url))
+        return 0;
+    // /doc/<view>/<serial>
+    const QStringList parts = url.path().mid(1).split(QLatin1Char('/'));
+    return parts.size() == 3 ? parts[2].toULongLong() : 0;
+}
+
 } // namespace OwnPages

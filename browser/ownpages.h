@@ -29,5 +29,7 @@ bool IsDocScheme(const QUrl &url);
 // A start or help page (not an error page).
 bool IsOwnDocument(const QUrl &url);
 bool IsErrorPage(const QUrl &url);
+// The serial an own document or error page was put under; 0 for any other address.
+quint64 Serial(const QUrl &url);
 
 } // namespace OwnPages

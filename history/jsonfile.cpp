@@ -9,26 +9,37 @@
 
 namespace JsonFile {
 
-bool Read(const QString &fileName, QJsonObject &out, int version)
+TRead Load(const QString &fileName, QJsonObject &out, int version)
 {
     out = {};
     QFile f(fileName);
     if (!f.exists())
-        return true;
+        return {};
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return {TOutcome::Unreadable, f.errorString()};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(64 * 1024 * 1024), &error);
+    const QByteArray bytes = f.read(64 * 1024 * 1024);
+    if (f.error() != QFileDevice::NoError)
+        return {TOutcome::Unreadable, f.errorString()};
     f.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     // A store of another version is not guessed at: it is rebuilt.
     if (error.error != QJsonParseError::NoError || !doc.isObject()
         || (version >= 0 && doc.object().value(QStringLiteral("version")).toInt() != version)) {
-        QFile::remove(fileName + QStringLiteral(".bad"));
-        QFile::rename(fileName, fileName + QStringLiteral(".bad"));
-        return false;
+        const QString aside = fileName + QStringLiteral(".bad");
+        QFile::remove(aside);
+        QFile damaged(fileName);
+        if (!damaged.rename(aside))
+            return {TOutcome::Unreadable, damaged.errorString()};
+        return {TOutcome::SetAside, error.error != QJsonParseError::NoError ? error.errorString() : QString()};
     }
     out = doc.object();
-    return true;
+    return {};
+}
+
+bool Read(const QString &fileName, QJsonObject &out, int version)
+{
+    return Load(fileName, out, version).outcome == TOutcome::Read;
 }
 
 void Write(const QString &fileName, const QJsonObject &object)

@@ -252,30 +252,37 @@ void TLektoHistory::AddHis(const QString &url, const QString &title)
 {
     bool changed = false;
     Record(url, title, false, changed);
+    if (changed)
+        ++FGeneration;
 }
 
 bool TLektoHistory::AddContentsHis(const QString &url, const QString &title)
 {
     bool changed = false;
     Record(url, title, true, changed);
+    if (changed)
+        ++FGeneration;
     return changed;
 }
 
 void TLektoHistory::DelHis(int idx)
 {
     CheckIndex(FList, idx);
+    ++FGeneration;
     FList.erase(FList.begin() + idx);
 }
 
 void TLektoHistory::DelBm2(int idx)
 {
     CheckIndex(FL2, idx);
+    ++FGeneration;
     FL2.erase(FL2.begin() + idx);
 }
 
 void TLektoHistory::ToBm2(int idx)
 {
     CheckIndex(FList, idx);
+    ++FGeneration;
     FL2.push_back(std::move(FList[size_t(idx)]));
     FList.erase(FList.begin() + idx);
 }
@@ -283,6 +290,7 @@ void TLektoHistory::ToBm2(int idx)
 void TLektoHistory::ToShuqian(int idx)
 {
     CheckIndex(FL2, idx);
+    ++FGeneration;
     FList.push_back(std::move(FL2[size_t(idx)]));
     FL2.erase(FL2.begin() + idx);
 }
@@ -290,12 +298,14 @@ void TLektoHistory::ToShuqian(int idx)
 void TLektoHistory::BmYiyue(int idx)
 {
     CheckIndex(FList, idx);
+    ++FGeneration;
     FList[size_t(idx)]->IsRead = FList[size_t(idx)]->IsRead == 0 ? 1 : 0;
 }
 
 void TLektoHistory::Bm2Yiyue(int idx)
 {
     CheckIndex(FL2, idx);
+    ++FGeneration;
     FL2[size_t(idx)]->IsRead = FL2[size_t(idx)]->IsRead == 0 ? 1 : 0;
 }
 
@@ -318,6 +328,7 @@ void TLektoHistory::BmJianzhu(bool dL2, int idx)
         auto it = std::find_if(l->begin(), l->end(), [&](const auto &e) { return sameBookPath(*e, bookPath); });
         if (it != l->end()) {
             setFieldText((*it)->Note, *answer);
+            ++FGeneration;
             return;
         }
     }
@@ -325,6 +336,7 @@ void TLektoHistory::BmJianzhu(bool dL2, int idx)
 
 void TLektoHistory::xWeiyue(unsigned char sy)
 {
+    ++FGeneration;
     for (THisList *list : {&FList, &FL2})
         for (auto &r : *list)
             r->IsRead = sy;
@@ -332,12 +344,14 @@ void TLektoHistory::xWeiyue(unsigned char sy)
 
 void TLektoHistory::weiyuetiqian()
 {
+    ++FGeneration;
     for (THisList *list : {&FList, &FL2})
         std::stable_partition(list->begin(), list->end(), [](const auto &r) { return r->IsRead == 0; });
 }
 
 void TLektoHistory::ClearBM()
 {
+    ++FGeneration;
     FList.clear();
     FL2.clear();
 }

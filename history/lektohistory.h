@@ -53,6 +53,10 @@ public:
     void weiyuetiqian();
     void ClearBM();
     QString GetHisHtmCode() const;
+    // Moves on with every change to the lists (an entry added, moved,
+    // deleted, marked or annotated): a listing made at one generation names
+    // entries by position, and those positions hold only while it stays.
+    quint64 Generation() const { return FGeneration; }
 
     // Where an unreadable file is kept before the first save replaces it;
     // empty when there is none.
@@ -84,4 +88,5 @@ private:
     bool FBackupPending = false;
     bool FBackupByRename = false; // the file could not be read, so it cannot be copied
     QString FBackupName;
+    quint64 FGeneration = 0;
 };

@@ -1,20 +1,30 @@
 #include "readingplaces.h"
 
 #include "jsonfile.h"
+#include "lektoerror.h"
+
+#include <QtCore/QDir>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-bool TReadingPlaces::Load(const QString &fileName)
+JsonFile::TRead TReadingPlaces::Load(const QString &fileName)
 {
     FPlaces.clear();
     FChanged = false;
     QJsonObject doc;
-    if (!JsonFile::Read(fileName, doc))
-        return false;
+    const JsonFile::TRead read = JsonFile::Load(fileName, doc);
+    FHeld = read.outcome == JsonFile::TOutcome::Unreadable;
+    Merge(doc);
+    return read;
+}
+
+void TReadingPlaces::Merge(const QJsonObject &doc)
+{
     const QJsonObject places = doc.value(QStringLiteral("places")).toObject();
     for (auto it = places.begin(); it != places.end(); ++it) {
         const QJsonObject o = it.value().toObject();
@@ -22,13 +32,25 @@ bool TReadingPlaces::Load(const QString &fileName)
         const double ratio = o.value(QStringLiteral("ratio")).toDouble(-1);
         if (page.isEmpty() || !std::isfinite(ratio) || ratio < 0 || ratio > 1)
             continue; // an entry that makes no sense is left out, the rest kept
-        FPlaces.insert(it.key(), TPlace{page, ratio, qint64(o.value(QStringLiteral("time")).toDouble())});
+        const TPlace place{page, ratio, qint64(o.value(QStringLiteral("time")).toDouble())};
+        const auto known = FPlaces.constFind(it.key());
+        if (known == FPlaces.constEnd() || known->time < place.time)
+            FPlaces.insert(it.key(), place);
     }
-    return true;
+    Trim();
 }
 
-void TReadingPlaces::Save(const QString &fileName) const
+void TReadingPlaces::Save(const QString &fileName)
 {
+    if (FHeld) {
+        QJsonObject doc;
+        const JsonFile::TRead read = JsonFile::Load(fileName, doc);
+        if (read.outcome == JsonFile::TOutcome::Unreadable)
+            throw ELektoError(QStringLiteral("无法打开阅读位置文件“%1”：%2\n为免覆盖其中各书的阅读位置，暂不保存；能打开时再合并保存。")
+                                  .arg(QDir::toNativeSeparators(fileName), read.why));
+        FHeld = false;
+        Merge(doc);
+    }
     QJsonObject places;
     for (auto it = FPlaces.cbegin(); it != FPlaces.cend(); ++it)
         places.insert(it.key(), QJsonObject{{QStringLiteral("page"), it->page},
@@ -43,11 +65,22 @@ void TReadingPlaces::Remember(const QString &book, const QString &page, double r
         return;
     FPlaces.insert(book, TPlace{page, std::clamp(ratio, 0.0, 1.0), time});
     FChanged = true;
+    Trim();
+}
+
+void TReadingPlaces::Trim()
+{
     if (FPlaces.size() <= kMaxBooks)
         return;
-    const auto oldest = std::min_element(FPlaces.cbegin(), FPlaces.cend(),
-                                         [](const TPlace &a, const TPlace &b) { return a.time < b.time; });
-    FPlaces.erase(oldest);
+    // The longest unread go; one pass however many a file brought in.
+    std::vector<std::pair<qint64, QString>> byTime;
+    byTime.reserve(size_t(FPlaces.size()));
+    for (auto it = FPlaces.cbegin(); it != FPlaces.cend(); ++it)
+        byTime.emplace_back(it->time, it.key());
+    const auto cut = byTime.begin() + (qsizetype(byTime.size()) - kMaxBooks);
+    std::nth_element(byTime.begin(), cut, byTime.end());
+    for (auto it = byTime.begin(); it != cut; ++it)
+        FPlaces.remove(it->second);
 }
 
 std::optional<TReadingPlaces::TPlace> TReadingPlaces::Find(const QString &book) const

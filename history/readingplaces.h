@@ -3,6 +3,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include "jsonfile.h"
+
 #include <optional>
 
 // Where the reader was inside the last page of each book: kept beside the
@@ -21,11 +23,14 @@ public:
         qint64 time = 0;  // when, in ms since the epoch
     };
 
-    // Reads the file; false (and an empty store) when it is there but
-    // cannot be read as a store, in which case it is kept aside.
-    bool Load(const QString &fileName);
-    // Written whole or not at all; throws ELektoError naming the file.
-    void Save(const QString &fileName) const;
+    // Reads the file. One that is there but cannot be read as a store is
+    // set aside, and the store starts empty. One that cannot be opened is
+    // held: it is not written over until it can be read again, and then
+    // what it kept is taken in under what this run has learned.
+    JsonFile::TRead Load(const QString &fileName);
+    // Written whole or not at all; throws ELektoError naming the file (also
+    // while a held file still cannot be read).
+    void Save(const QString &fileName);
 
     void Remember(const QString &book, const QString &page, double ratio, qint64 time);
     std::optional<TPlace> Find(const QString &book) const;
@@ -34,6 +39,11 @@ public:
     void MarkSaved() { FChanged = false; }
 
 private:
+    // Takes in what doc keeps, under the places known here.
+    void Merge(const QJsonObject &doc);
+    void Trim();
+
     QHash<QString, TPlace> FPlaces;
     bool FChanged = false;
+    bool FHeld = false; // the file could not be read: not to be written over
 };

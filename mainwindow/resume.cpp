@@ -55,10 +55,15 @@ QString TFLekto::SideFile(const QString &name) const
 void TFLekto::LoadReadingPlaces()
 {
     const QString file = SideFile(QString::fromLatin1(TReadingPlaces::kFileName));
-    if (!FPlaces.Load(file))
+    const JsonFile::TRead read = FPlaces.Load(file);
+    if (read.outcome == JsonFile::TOutcome::SetAside)
         Dialogs::showMessage(QStringLiteral("警告"),
                              QStringLiteral("无法读取阅读位置文件“%1”，已改名为“%1.bad”。\n书签不受影响，各书的阅读位置将重新记录。")
                                  .arg(QDir::toNativeSeparators(file)));
+    else if (read.outcome == JsonFile::TOutcome::Unreadable)
+        Dialogs::showMessage(QStringLiteral("警告"),
+                             QStringLiteral("无法打开阅读位置文件“%1”：%2\n书签不受影响。这个文件不会被改写；能打开时，本次记下的阅读位置会与它合并保存。")
+                                 .arg(QDir::toNativeSeparators(file), read.why));
     WB1->OnLeavePage = [this](TBrowserView *, const THtmlDocument2 &doc, double ratio) { RememberPlace(doc, ratio); };
 }
 
@@ -71,9 +76,12 @@ void TFLekto::RememberPlace(const THtmlDocument2 &doc, double ratio)
     // in that chapter with it.
     if (ChapterLinks::IsContentsPage(doc.chapter, FContentsOf.value(bookOf(doc.URL))))
         return;
-    // Written with the history, whose save every page read arms anyway; the
-    // save's timer stays the history's own.
+    // Written with the history. Leaving a chapter for the start page records
+    // no page, so the place arms the save itself: a crash after a long
+    // evening in one chapter would otherwise open it at its top.
     FPlaces.Remember(bookOf(doc.URL), doc.URL, ratio, QDateTime::currentMSecsSinceEpoch());
+    if (FPlaces.Changed())
+        ScheduleSave();
 }
 
 void TFLekto::SaveReadingPlaces()

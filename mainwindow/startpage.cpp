@@ -34,6 +34,37 @@ void TFLekto::ShowStartPage()
         page = QStringLiteral("<htm><body>") + HelpText() + QStringLiteral("</body></htm>");
     }
     WB1->LoadFromString(page);
+    FStartPageStamp = {WB1->LatestOwnDocumentSerial(), FLektoHis->Generation()};
+}
+
+TFLekto::TListingStamp TFLekto::ShownListing() const
+{
+    return {WB1->OwnDocumentSerial(), FLektoHis->Generation()};
+}
+
+bool TFLekto::IsCurrentListing(const TListingStamp &clicked) const
+{
+    return clicked.page != 0 && clicked.page == FStartPageStamp.page && clicked.generation == FStartPageStamp.generation
+        && clicked.generation == FLektoHis->Generation();
+}
+
+bool TFLekto::RenewOldOwnPage()
+{
+    const quint64 shown = WB1->OwnDocumentSerial();
+    if (shown == 0)
+        return false;
+    const bool readMe = FReadMePages.contains(shown);
+    const bool current = shown == WB1->LatestOwnDocumentSerial()
+        && (readMe || (FShowsStartPage && FStartPageStamp.generation == FLektoHis->Generation()));
+    if (current)
+        return false;
+    if (readMe) {
+        ShowReadMe();
+    } else {
+        pads->setVisible(true);
+        ShowStartPage();
+    }
+    return true;
 }
 
 void TFLekto::ShowReadMe()
@@ -46,6 +77,7 @@ void TFLekto::ShowReadMe()
     else
         page += QStringLiteral("</body></htm>");
     WB1->LoadFromString(page);
+    FReadMePages.insert(WB1->LatestOwnDocumentSerial());
 }
 
 bool TFLekto::RunCommandLink(const QString &url)

@@ -31,8 +31,23 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
         // Run after the engine has its answer: a command may show a modal box,
         // and a nested event loop inside the engine's navigation callback is
         // asking for trouble.
-        if (CommandTrusted(Flags))
-            QTimer::singleShot(0, this, [this, url = URL] { Dialogs::guarded([&] { RunCommandLink(url); }); });
+        if (!CommandTrusted(Flags))
+            return;
+        // A position is taken from the listing clicked on, which must still
+        // be the one the lists match when the command runs: a start page
+        // brought back by 后退, or a second click of a double click (the rows
+        // moved up under it), would otherwise act on another book.
+        const bool clicked = !(Flags & kNavFromHost) && !ParseCommandLink(URL).digits.isEmpty();
+        QTimer::singleShot(0, this, [this, url = URL, clicked, on = ShownListing()] {
+            Dialogs::guarded([&] {
+                if (clicked && !IsCurrentListing(on)) {
+                    ShowPassingHint(QStringLiteral("起始页已有变动，这次点击没有执行；请在刷新后的起始页上再点一次"));
+                    ShowStartPage();
+                    return;
+                }
+                RunCommandLink(url);
+            });
+        });
         return;
     }
     if (IsPureMode())
@@ -56,6 +71,10 @@ void TFLekto::WB1DocumentComplete(TBrowserView *, TBrowserObject pDisp, QString 
 {
     if (pDisp != WB1->Application())
         return;
+    bool renewed = false;
+    Dialogs::guarded([&] { renewed = RenewOldOwnPage(); });
+    if (renewed)
+        return; // the page made afresh completes in its turn
     _OnStop(WB1);
     if (FFindBar)
         FFindBar->PageShown();

@@ -6,6 +6,7 @@
 // words that are no address can be searched.
 #include "lektoharness.h"
 #include "testhttpserver.h"
+#include "bookkey.h"
 #include "forms.h"
 #include "wbzoom.h"
 #include "windowplacement.h"
@@ -64,6 +65,7 @@ private slots:
     void keysAtOnceHoweverOpened();
     void addressBoxChosenWhileLoadingKeepsTheKeys();
     void placeInTheChapterComesBack();
+    void leavingAChapterArmsTheSave();
     void placementOnScreens_data();
     void placementOnScreens();
     void windowComesBackAsLeft();
@@ -183,6 +185,31 @@ void TestResume::placeInTheChapterComesBack()
         QCOMPARE(h.js(QStringLiteral("window.scrollY")).toInt(), 0);
         FServer.route("/long/1.html", chapter(1, 600));
     }
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestResume::leavingAChapterArmsTheSave()
+{
+    const QString page = FServer.url("/long/1.html");
+    LektoHarness h;
+    TFLekto &w = h.open();
+    QVERIFY(h.type(page));
+    w.Timer1Timer(); // the save the page armed has run
+    QCOMPARE(w.Timer1Tag, 0);
+    h.js(QStringLiteral("window.scrollTo(0,document.documentElement.scrollHeight*0.6)"));
+    QVERIFY(waitUntil([&] { return w.WB1->ScrollRatio() > 0.55; }, 5000));
+    // The start page records nothing; the place left is a change of its own.
+    w.BtnStart->click();
+    QVERIFY(h.waitComplete(3));
+    QCOMPARE(w.Timer1Tag, -1);
+    w.Timer1Timer();
+    TReadingPlaces saved;
+    QCOMPARE(int(saved.Load(h.dir.filePath(QString::fromLatin1(TReadingPlaces::kFileName))).outcome),
+             int(JsonFile::TOutcome::Read));
+    QCOMPARE(saved.Count(), 1);
+    const auto place = saved.Find(BookKey::Split(page).book);
+    QVERIFY(place);
+    QVERIFY2(qAbs(place->ratio - 0.6) < 0.05, qPrintable(QString::number(place->ratio)));
     QVERIFY(h.errors.isEmpty());
 }
 

@@ -26,6 +26,8 @@ private slots:
             FServer.route("/novel/book/" + QByteArray::number(i) + ".html",
                           "<title>第" + QByteArray::number(i) + "章 风起</title><p>正文</p>");
         FServer.route("/other/a.html", "<title>Other book</title>");
+        for (const char *b : {"a", "b", "c"})
+            FServer.route(QByteArray("/shelf/") + b + "/1.html", QByteArray("<title>书") + b + "</title><p>正文</p>");
         FServer.route("/spaces.html", "<title>   </title>");
         FServer.route("/evil/title.html", "<title>&lt;script&gt;alert(1)&lt;/script&gt;&lt;a href=\"rc:del0\"&gt;x</title>");
         FServer.serveDirectory(QStringLiteral(LEKTO_FIXTURES));
@@ -36,6 +38,7 @@ private slots:
     }
 
     void readingAndManagingABook();
+    void commandsActOnTheListingClickedOn();
     void commandsFromVisitedSitesDoNothing_data();
     void commandsFromVisitedSitesDoNothing();
     void typedCommands();
@@ -94,6 +97,51 @@ void TestStartPage::readingAndManagingABook()
     QVERIFY(h.clickLink("rc:Del0"));
     QCOMPARE(again.FLektoHis->Count(), 0);
     QCOMPARE(h.js("document.querySelector('h2').textContent").toString(), QStringLiteral("使用说明"));
+    QVERIFY(h.errors.isEmpty());
+}
+
+// The 删除 link in the row of the book titled title, as the page shown has it.
+static QString deleteLinkOf(LektoHarness &h, const QString &title)
+{
+    return h.js(QStringLiteral("(function(t){var rows=document.querySelectorAll('tr');for(var i=0;i<rows.length;i++){"
+                               "if(rows[i].textContent.indexOf(t)<0)continue;var as=rows[i].querySelectorAll('a');"
+                               "for(var j=0;j<as.length;j++)if(as[j].textContent.indexOf('删除')>=0)return as[j].getAttribute('href');}"
+                               "return '';})('%1')").arg(title))
+        .toString();
+}
+
+void TestStartPage::commandsActOnTheListingClickedOn()
+{
+    LektoHarness h;
+    TFLekto &w = h.open();
+    for (const char *b : {"a", "b", "c"})
+        QVERIFY(h.type(FServer.url(QStringLiteral("/shelf/%1/1.html").arg(QLatin1String(b)))));
+    w.BtnStart->click();
+    QVERIFY(h.waitComplete(5));
+    QCOMPARE(h.bookTitles(), (QStringList{"书c", "书b", "书a"}));
+    QCOMPARE(deleteLinkOf(h, QStringLiteral("书c")), QStringLiteral("rc:Del0"));
+
+    // A book from the middle of the list comes first; 后退 brings the start
+    // page back made afresh, with its strip, so 删除 in 书c's row deletes 书c.
+    QVERIFY(h.mouseClickLink(FServer.url(QStringLiteral("/shelf/b/1.html"))));
+    QCOMPARE(h.bookTitles(), (QStringList{"书b", "书c", "书a"}));
+    w.WB1->GoBack();
+    QVERIFY2(waitUntil([&] { return deleteLinkOf(h, QStringLiteral("书c")) == QLatin1String("rc:Del1"); }, 10000),
+             "the start page came back as it was before the book was read");
+    QVERIFY(w.pads->isVisible());
+    QVERIFY(h.clickLink(QStringLiteral("rc:Del1")));
+    QCOMPARE(h.bookTitles(), (QStringList{"书b", "书a"}));
+
+    // Two clicks on one 删除 before the page is made again: the second finds
+    // the rows moved and deletes nothing, and says so.
+    const int before = h.completions;
+    QVERIFY(h.js(QStringLiteral("(function(){var a=document.querySelector('a[href=\"rc:Del0\"]');"
+                                "if(!a)return false;a.click();a.click();return true;})()"))
+                .toBool());
+    QVERIFY(h.waitComplete(before + 1));
+    spin(300);
+    QCOMPARE(h.bookTitles(), QStringList{"书a"});
+    QVERIFY2(w.pHint->Caption().contains(QStringLiteral("没有执行")), qPrintable(w.pHint->Caption()));
     QVERIFY(h.errors.isEmpty());
 }
 
