@@ -60,6 +60,7 @@ int main(int argc, char *argv[])
         main->raise();
         main->activateWindow();
     });
+    QObject::connect(main, &TFLekto::endingChanged, &instance, &TSingleInstance::SetEnding);
     // A copy that was taken for hung and has since been replaced must not
     // write its older lists over the new copy's.
     main->MayWriteHistory = [&instance] { return instance.StillOwner(); };

@@ -38,23 +38,40 @@ TSingleInstance::TSingleInstance(const QString &dataDir, QObject *parent)
 TSingleInstance::~TSingleInstance()
 {
     if (StillOwner()) {
-        if (FServer)
-            FServer->close();
+        stopListening();
         return;
     }
     // Replaced: the socket and the lock file at our names are the new
-    // copy's, and closing ours would remove them. Both are left to the end
-    // of the process.
-    if (FServer) {
-        FServer->setParent(nullptr);
-        FServer = nullptr;
+    // copy's, and closing ours would remove them. The thread stops; the
+    // server and the lock are left to the end of the process.
+    if (FListener) {
+        FListener->quit();
+        FListener->wait();
+        delete FListener;
+        FListener = nullptr;
+        FServer = nullptr; // not deleted: its close would remove the new copy's socket
     }
     (void)FLock.release();
 }
 
-void TSingleInstance::SetEnding()
+void TSingleInstance::stopListening()
 {
-    FEnding = true;
+    if (!FListener)
+        return;
+    // Deleted in its own thread (a thread that ends deletes what was left
+    // to it); the close removes the socket.
+    if (FServer)
+        FServer->deleteLater();
+    FServer = nullptr;
+    FListener->quit();
+    FListener->wait();
+    delete FListener;
+    FListener = nullptr;
+}
+
+void TSingleInstance::SetEnding(bool ending)
+{
+    FEnding->store(ending);
 }
 
 QString TSingleInstance::lockPath() const
@@ -76,8 +93,14 @@ QString TSingleInstance::ServerName(const QString &dataDir)
     // in the user's own runtime folder.
     const QByteArray hash = QCryptographicHash::hash(canonicalDir(dataDir).toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
+    if (base.isEmpty()) {
+        // No runtime folder: a folder of the user's own, readable and
+        // writable by nobody else. In a shared /tmp another user could put
+        // a socket at a name known in advance and be "the running copy".
+        base = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(QStringLiteral("lekto-run"));
+        QDir().mkpath(base);
+        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     return QDir(base).filePath(QStringLiteral("lekto-") + QString::fromLatin1(hash));
 }
 
@@ -101,14 +124,17 @@ TSingleInstance::TStart TSingleInstance::Start(int answerTimeoutMs)
         case TAnswer::Shown:
             return TStart::HandedOver;
         case TAnswer::Ending:
-            // It is on its way out (saving, or waiting for a print): this
-            // start takes over once it has gone.
+            // It is on its way out (saving, asking about downloads, waiting
+            // for a print): this start takes over once it has gone. A copy
+            // that answered is alive: if it is still there after the wait
+            // (the reader called the close off), it is asked again, never
+            // taken for hung.
             if (FLock->tryLock(kEndingWaitMs)) {
                 FLockFile = fileIdentity(lockPath());
                 listen();
                 return TStart::First;
             }
-            break;
+            continue;
         case TAnswer::None:
             break;
         }
@@ -158,29 +184,63 @@ TSingleInstance::TAnswer TSingleInstance::handOver(int timeoutMs)
     return answer == kShown ? TAnswer::Shown : answer == kEnding ? TAnswer::Ending : TAnswer::None;
 }
 
+namespace {
+
+// Lives in the listening thread: reads each start's line and answers at
+// once, then hands the window's part to the window's thread.
+class TListenServer : public QLocalServer
+{
+public:
+    TListenServer(std::shared_ptr<std::atomic<bool>> ending, TSingleInstance *owner)
+        : FEnding(std::move(ending)), FOwner(owner)
+    {
+        connect(this, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *s = nextPendingConnection()) {
+                connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                connect(s, &QLocalSocket::readyRead, s, [this, s] { answer(s); });
+            }
+        });
+    }
+
+private:
+    void answer(QLocalSocket *s)
+    {
+        if (!s->canReadLine())
+            return;
+        if (s->readLine() == kShowYourself) {
+            const bool ending = FEnding->load();
+            s->write(ending ? kEnding : kShown);
+            s->flush();
+            // Queued to the window's thread: the window shows itself when
+            // that thread is free, the start that asked has its answer now.
+            if (!ending)
+                QMetaObject::invokeMethod(FOwner, "activationRequested", Qt::QueuedConnection);
+        }
+        s->disconnectFromServer();
+    }
+
+    std::shared_ptr<std::atomic<bool>> FEnding;
+    TSingleInstance *FOwner;
+};
+
+} // namespace
+
 void TSingleInstance::listen()
 {
     const QString name = ServerName(FDataDir);
     // We hold the lock: a socket left there is a dead copy's.
     QLocalServer::removeServer(name);
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(name))
-        return; // later starts find nobody to hand over to and take the lock
-    connect(FServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *s = FServer->nextPendingConnection()) {
-            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (!s->canReadLine())
-                    return;
-                if (s->readLine() == kShowYourself) {
-                    s->write(FEnding ? kEnding : kShown);
-                    s->flush();
-                    if (!FEnding)
-                        emit activationRequested();
-                }
-                s->disconnectFromServer();
-            });
-        }
-    });
+    auto *server = new TListenServer(FEnding, this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Made to listen in its own thread, where its socket notifiers belong.
+    FListener = new QThread;
+    FListener->setObjectName(QStringLiteral("lekto-single-instance"));
+    server->moveToThread(FListener);
+    FServer = server;
+    FListener->start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [server, name, &listening] { listening = server->listen(name); },
+                              Qt::BlockingQueuedConnection);
+    if (!listening)
+        stopListening(); // later starts find nobody to hand over to and take the lock
 }

@@ -4,15 +4,18 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <memory>
 
-class QLocalServer;
+class QThread;
 
 // One Lekto per data folder. Two copies on the same history would each keep
 // their own lists and the last to save would overwrite the other's reading,
 // so a second start hands over to the copy already running (which raises
-// its window) and ends. A copy that was killed, or that hangs and does not
-// answer, never keeps a new start out: its lock is taken over.
+// its window) and ends. A copy that was killed, or whose process is stopped
+// and does not answer, never keeps a new start out: its lock is taken over.
+// The answer comes from a thread of its own, so a copy whose window is busy
+// for a while (a long page, a slow disk) still answers and is never replaced.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
@@ -42,11 +45,15 @@ public:
     // Whether this copy still holds the folder: false once a later start
     // took the lock over from it (it was taken for hung).
     bool StillOwner() const;
-    // The program is ending: later starts are told so, and wait for it to
-    // go instead of asking it to show a window that is closing.
-    void SetEnding();
+    // The program is ending (from the moment its window begins to close):
+    // later starts are told so, and wait for it to go instead of asking a
+    // closing window to show itself. A close the reader called off makes it
+    // a running copy again.
+    void SetEnding(bool ending = true);
 
-    // The local socket a running copy listens on for the folder.
+    // The local socket a running copy listens on for the folder: in the
+    // user's runtime folder, else in a folder of the user's own that no
+    // other user can write to (never a name in /tmp another user could take).
     static QString ServerName(const QString &dataDir);
 
 signals:
@@ -59,12 +66,14 @@ private:
     QString lockPath() const;
     static quint64 fileIdentity(const QString &path);
     void listen();
+    void stopListening();
 
     QString FDataDir;
     // Let go of only while this copy holds it: QLockFile removes the file
     // it goes with, which after a take-over is the new copy's.
     std::unique_ptr<QLockFile> FLock;
-    QLocalServer *FServer = nullptr;
-    quint64 FLockFile = 0; // the lock file this copy made
-    bool FEnding = false;
+    QThread *FListener = nullptr; // answers later starts, whatever the window's thread is doing
+    QObject *FServer = nullptr;   // the listening server, living in FListener
+    quint64 FLockFile = 0;        // the lock file this copy made
+    std::shared_ptr<std::atomic<bool>> FEnding = std::make_shared<std::atomic<bool>>(false);
 };

@@ -404,8 +404,10 @@ void TFLekto::closeEvent(QCloseEvent *event)
 {
     // Only the reader's own close asks; an end the session or a signal
     // asks for goes through as before.
+    emit endingChanged(true);
     if (event->spontaneous() && !MayClose()) {
         event->ignore();
+        emit endingChanged(false);
         return;
     }
     FormClose();

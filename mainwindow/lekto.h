@@ -9,6 +9,7 @@
 #include "updatestore.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -198,6 +199,11 @@ public:
     void CheckNewChapters(bool now);
     void NewChaptersAnswered(const TUpdateChecker::TAnswer &answer);
 
+signals:
+    // The window begins to close (true), or the reader called the close
+    // off (false): a start made meanwhile must not be told it was shown.
+    void endingChanged(bool ending);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -254,6 +260,20 @@ private:
     // The chapter lists answered this session, by book.
     QHash<QString, ContentsList::TChapters> FChapterLists;
     bool FShowsStartPage = false; // the start page is (being) shown
+    // A command of the start page names its entry by position, which holds
+    // only in the listing it was clicked on: the start page asked for last,
+    // with the lists as they were when it was made.
+    struct TListingStamp {
+        quint64 page = 0;       // the own document's serial
+        quint64 generation = 0; // the history's
+    };
+    TListingStamp FStartPageStamp;
+    QSet<quint64> FReadMePages; // own documents that showed the help
+    TListingStamp ShownListing() const;
+    bool IsCurrentListing(const TListingStamp &clicked) const;
+    // An own document back on screen by 后退 or 前进 shows what was true
+    // when it was made: it is made afresh. Answers whether it was.
+    bool RenewOldOwnPage();
     void LoadNewChapterStore();
     void SaveNewChapterStore();
     void StartPageComplete();

@@ -12,7 +12,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtWebEngineCore/QWebEngineLoadingInfo>
@@ -62,6 +64,7 @@ private slots:
     void terminationSignalsSave();
     void closingWhileThePageOwesAnswers();
     void secondStartHandsOver();
+    void busyCopyIsWaitedFor();
     void deadOrHungCopyDoesNotBlock_data();
     void deadOrHungCopyDoesNotBlock();
     void replacedCopyWritesNothingOver();
@@ -393,6 +396,39 @@ void TestMainWindow::secondStartHandsOver()
     QCOMPARE(asked, 1);
     QVERIFY(!QFileInfo::exists(dir.filePath("LektoBookmarks.lkt"))); // it wrote nothing
     QVERIFY(running.StillOwner());
+}
+
+// A copy whose window is busy for longer than a start waits (a long page, a
+// slow disk) still answers: the start hands over, and the copy keeps its
+// folder and its reading.
+void TestMainWindow::busyCopyIsWaitedFor()
+{
+    QTemporaryDir dir;
+    const QString program = programIn(dir);
+    QVERIFY(!program.isEmpty());
+    TSingleInstance running(dir.path());
+    QCOMPARE(running.Start(), TSingleInstance::TStart::First);
+    {
+        // Held for a while already: not a copy still starting.
+        QFile lock(dir.filePath(QLatin1String(TSingleInstance::kLockName)));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    }
+    int asked = 0;
+    connect(&running, &TSingleInstance::activationRequested, this, [&] { ++asked; });
+    QProcess second;
+    second.start(program, {});
+    QVERIFY(second.waitForStarted());
+    // This thread does nothing else for longer than the start waits.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < TSingleInstance::kAnswerTimeoutMs + 3000)
+        QThread::msleep(50);
+    QVERIFY(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(waitUntil([&] { return asked == 1; }, 5000));
+    QVERIFY(running.StillOwner());
+    QVERIFY(!QFileInfo::exists(dir.filePath("LektoBookmarks.lkt")));
 }
 
 void TestMainWindow::deadOrHungCopyDoesNotBlock_data()
