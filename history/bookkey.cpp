@@ -1,5 +1,7 @@
 #include "bookkey.h"
 
+#include <QtCore/QRegularExpression>
+
 namespace BookKey {
 namespace {
 
@@ -81,7 +83,86 @@ bool queryParts(const QString &url, TQueryParts &parts)
     if (script.isEmpty() || isDocumentName(script))
         return false;
     parts.book = findParameter(QStringView(url).mid(parts.mark + 1, parts.end - parts.mark - 1), kBookParameters);
+    // chapter.php?id=77: on a script for chapters a bare id is the
+    // chapter's, and the address names no book.
+    if (!parts.book.isEmpty() && parameterName(parts.book).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0
+        && script.contains(QLatin1String("chap"), Qt::CaseInsensitive))
+        return false;
     return !parts.book.isEmpty();
+}
+
+// A folder named for the chapters: book/chapter/12/, chapter/book/12/.
+bool isChapterFolder(QStringView segment)
+{
+    return segment.compare(QLatin1String("chapter"), Qt::CaseInsensitive) == 0
+        || segment.compare(QLatin1String("chapters"), Qt::CaseInsensitive) == 0;
+}
+
+// A folder that is one chapter by its name: chapter-12, ch_3, ep-4-title.
+bool isChapterName(QStringView segment)
+{
+    static const QRegularExpression name(QStringLiteral("^(?:chapter|chap|ch|episode|ep)[-_.]?[0-9]"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name.match(segment).hasMatch();
+}
+
+// Some large sites give each chapter a folder of its own (a path ending in a
+// slash, or a chapter id with a title after it); split by the directory,
+// every chapter would be a book. Where the path says where the chapter
+// begins, the book ends there. A folder that says nothing of chapters
+// (book/12/345/) stays a book: it is one on other sites.
+bool chapterFolder(const QString &url, TSplit &split)
+{
+    const qsizetype slashes = url.indexOf(QLatin1String("//"));
+    if (slashes <= 0)
+        return false;
+    const qsizetype start = slashes + 2;
+    qsizetype pathEnd = url.size();
+    for (qsizetype i = start; i < url.size(); ++i) {
+        if (url[i] == QLatin1Char('?') || url[i] == QLatin1Char('#')) {
+            pathEnd = i;
+            break;
+        }
+    }
+    // A slash after the path is where the directory has always been cut.
+    if (lastSlash(url, pathEnd, url.size()) >= 0)
+        return false;
+    // Where each segment of the path starts, the host's end first.
+    QList<qsizetype> cuts;
+    for (qsizetype i = start; i < pathEnd; ++i)
+        if (isSlash(url[i]))
+            cuts.append(i);
+    if (cuts.isEmpty())
+        return false;
+    const bool trailing = cuts.last() == pathEnd - 1;
+    if (trailing)
+        cuts.removeLast();
+    const qsizetype n = cuts.size(); // segments of the path
+    const auto segment = [&](qsizetype i) {
+        const qsizetype end = i + 1 < n ? cuts[i + 1] : (trailing ? pathEnd - 1 : pathEnd);
+        return QStringView(url).mid(cuts[i] + 1, end - cuts[i] - 1);
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        if (segment(i).isEmpty())
+            return false;
+    qsizetype cut = -1;
+    qsizetype marker = -1;
+    for (qsizetype i = n - 2; i >= 0 && marker < 0; --i)
+        if (isChapterFolder(segment(i)))
+            marker = i;
+    if (marker >= 0) {
+        const qsizetype below = n - 1 - marker;
+        if (marker >= 2 && (below >= 2 || trailing))
+            cut = cuts[marker]; // fiction/12/title/chapter/345/title: the book precedes
+        else if (below == 2 && trailing)
+            cut = cuts[n - 1]; // chapter/book/345/: the book follows
+    }
+    if (cut < 0 && trailing && n >= 2 && isChapterName(segment(n - 1)))
+        cut = cuts[n - 1];
+    if (cut < 0)
+        return false;
+    split = {url.mid(start, cut - start), url.mid(cut + 1), false};
+    return true;
 }
 
 } // namespace
@@ -109,8 +190,12 @@ TSplit SplitByDirectory(const QString &url)
 TSplit Split(const QString &url)
 {
     TQueryParts parts;
-    if (!queryParts(url, parts))
+    if (!queryParts(url, parts)) {
+        TSplit split;
+        if (chapterFolder(url, split))
+            return split;
         return SplitByDirectory(url);
+    }
     return {url.mid(parts.start, parts.mark - parts.start) + QLatin1Char('?') + parts.book.toString(), url.mid(parts.slash + 1), true};
 }
 
@@ -134,6 +219,8 @@ bool IsBookAddress(const QString &url)
 {
     TQueryParts parts;
     if (!queryParts(url, parts)) {
+        if (TSplit split; chapterFolder(url, split))
+            return false;
         const QString page = SplitByDirectory(url).page;
         return page.isEmpty() || page.startsWith(QLatin1Char('?')) || page.startsWith(QLatin1Char('#'));
     }

@@ -12,6 +12,14 @@
 // script together with the parameter that names the book
 // (host/onebook.php?novelid=101), and its page is the script with its whole
 // query, so that the two together still give the address.
+//
+// Some sites give each chapter a folder: chapter/<book>/<chapter>/,
+// <book>/chapter-12/, <book>/chapter/345/title. Where the path says where
+// the chapter begins, the book is what comes before it. A bare id on a
+// script for chapters (chapter.php?id=77) names the chapter, and the book is
+// the folder. Sites whose chapter addresses name no book at all
+// (host/read/1001.html for every book) cannot be told apart by address:
+// all their books are one.
 namespace BookKey {
 
 struct TSplit {

@@ -201,9 +201,10 @@ TLektoHistory::TFound TLektoHistory::FindBook(const QString &url, QByteArray &bo
             return {list, it, false};
     }
     // A book named in the query was, before books were told apart by it,
-    // kept under its directory with all the books of its script: the entry
-    // there whose last page is of this book is this book's.
-    if (!BookKey::Split(url).byQuery)
+    // kept under its directory with all the books of its script, and a
+    // chapter in a folder of its own was a book: the entry there whose last
+    // page is of this book is this book's.
+    if (BookKey::Split(url).book == BookKey::SplitByDirectory(url).book)
         return {};
     const QByteArray directory = HistoryText::encode(BookKey::SplitByDirectory(url).book);
     for (THisList *list : {&FL2, &FList}) {

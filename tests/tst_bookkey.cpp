@@ -1,5 +1,6 @@
 // Which book a page belongs to: the address split that keys the history's
 // entries, and the entries it gives for books that share a folder or a script.
+#include "bookkey.h"
 #include "historyfiles.h"
 #include "lektohistory.h"
 #include "textcodec.h"
@@ -83,6 +84,63 @@ private slots:
     }
 
 
+    // Chapter addresses as large sites write them, with the book each is of,
+    // and whether the address is the book's own (its contents). Each address
+    // is made again from its book and page.
+    void realChapterAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<bool>("isBook");
+        // Books that are their folders.
+        QTest::newRow("numbered chapter in the book's folder") << "http://www.bqg.example/12_12345/6789012.html" << "www.bqg.example/12_12345" << false;
+        QTest::newRow("its contents") << "http://www.bqg.example/12_12345/" << "www.bqg.example/12_12345" << true;
+        QTest::newRow("folders by number") << "https://www.ptw.example/html/1/1234/567890.html" << "www.ptw.example/html/1/1234" << false;
+        QTest::newRow("folders by number, contents") << "https://www.ptw.example/html/1/1234/" << "www.ptw.example/html/1/1234" << true;
+        QTest::newRow("contents named index") << "https://www.ptw.example/html/1/1234/index.html" << "www.ptw.example/html/1/1234" << false;
+        QTest::newRow("two numbers and a slash are a book") << "https://www.ptw.example/book/12/345/" << "www.ptw.example/book/12/345" << true;
+        QTest::newRow("chapter without extension") << "https://www.sjs.example/txt/12345/67890" << "www.sjs.example/txt/12345" << false;
+        QTest::newRow("chapters named by words") << "https://www.wx.example/novel/martial-god/mg-chapter-1" << "www.wx.example/novel/martial-god" << false;
+        QTest::newRow("a chapters folder") << "https://archive.example/works/123/chapters/456" << "archive.example/works/123/chapters" << false;
+        // Books named in the query.
+        QTest::newRow("script naming book and chapter") << "https://www.jj.example/onebook.php?novelid=101&chapterid=4" << "www.jj.example/onebook.php?novelid=101" << false;
+        QTest::newRow("the script's book") << "https://www.jj.example/onebook.php?novelid=101" << "www.jj.example/onebook.php?novelid=101" << true;
+        QTest::newRow("article reader") << "http://www.rd.example/modules/article/reader.php?aid=1234&cid=567" << "www.rd.example/modules/article/reader.php?aid=1234" << false;
+        QTest::newRow("a book script's id") << "https://www.cp.example/book.php?id=3" << "www.cp.example/book.php?id=3" << true;
+        // A chapter ending in a slash is a page of its book, not a book.
+        QTest::newRow("chapter/book/chapter/") << "https://read.qd.example/chapter/AbC1dE/FgH2iJ/" << "read.qd.example/chapter/AbC1dE" << false;
+        QTest::newRow("chapter/book/ is the book") << "https://read.qd.example/chapter/AbC1dE/" << "read.qd.example/chapter/AbC1dE" << true;
+        QTest::newRow("chapter/number/number/") << "https://m.zh.example/chapter/12345/67890/" << "m.zh.example/chapter/12345" << false;
+        QTest::newRow("chapter-N/") << "https://boxn.example/novel/my-title/chapter-12/" << "boxn.example/novel/my-title" << false;
+        QTest::newRow("chapter-N-title/") << "https://boxn.example/novel/my-title/chapter-12-the-return/" << "boxn.example/novel/my-title" << false;
+        QTest::newRow("chapter-N/ with a query") << "https://boxn.example/novel/my-title/chapter-12/?style=paged" << "boxn.example/novel/my-title" << false;
+        QTest::newRow("the book of chapter-N/") << "https://boxn.example/novel/my-title/" << "boxn.example/novel/my-title" << true;
+        QTest::newRow("episode/") << "https://www.tl.example/series/abc/ep-3/" << "www.tl.example/series/abc" << false;
+        QTest::newRow("book/chapter/N/") << "https://www.scr.example/read/123456-title/chapter/789012/" << "www.scr.example/read/123456-title" << false;
+        QTest::newRow("book/chapter/N/title") << "https://www.rr.example/fiction/21220/mother-of-learning/chapter/301778/1-good-morning"
+                                               << "www.rr.example/fiction/21220/mother-of-learning" << false;
+        QTest::newRow("book/N/chapter/N/") << "http://www.bk.example/book/12345/chapter/67890/" << "www.bk.example/book/12345" << false;
+        // A bare id on a chapter script names the chapter: the book is not in
+        // the address, and the folder stands for it.
+        QTest::newRow("chapter.php?id") << "https://www.cp.example/chapter.php?id=77" << "www.cp.example" << false;
+        QTest::newRow("chapter.php?id in a folder") << "https://www.cp.example/novel/chapter.php?id=77" << "www.cp.example/novel" << false;
+        QTest::newRow("chapter.php naming its book") << "https://www.cp.example/chapter.php?bid=3&id=77" << "www.cp.example/chapter.php?bid=3" << false;
+        // Chapters that name no book cannot be told apart by their address:
+        // two books of such a site are one.
+        QTest::newRow("no book in the address") << "https://www.flat.example/read/1001.html" << "www.flat.example/read" << false;
+        QTest::newRow("another book, no book in the address") << "https://www.flat.example/read/2002.html" << "www.flat.example/read" << false;
+    }
+    void realChapterAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, book);
+        QFETCH(bool, isBook);
+        const BookKey::TSplit split = BookKey::Split(url);
+        QCOMPARE(split.book, book);
+        QCOMPARE(BookKey::IsBookAddress(url), isBook);
+        QCOMPARE(BookKey::Address(split.book, split.page), url.mid(url.indexOf(QLatin1String("//")) + 2));
+    }
+
     // Two books served by one script, read in turn: two entries, each at
     // its own chapter, and the listing's links open exactly those chapters.
     void booksOfOneScriptAreTwoEntries()
@@ -132,6 +190,43 @@ private slots:
         // The directory itself is a book no more.
         h.AddHis("http://h/m/onebook.php?novelid=101&chapterid=6", "甲6");
         QCOMPARE(h.Count(), 2);
+    }
+
+    // An entry made when each chapter in a folder of its own was a book goes
+    // on with the book when its chapter is read again; the book's other
+    // chapters join it.
+    void entryOfAChapterFolderGoesOnWithItsBook_data()
+    {
+        QTest::addColumn<QByteArray>("oldBook");
+        QTest::addColumn<QByteArray>("oldPage");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("book");
+        QTest::newRow("chapter-N/") << QByteArray("boxn.example/novel/my-title/chapter-12") << QByteArray()
+                                    << "https://boxn.example/novel/my-title/chapter-12/"
+                                    << "https://boxn.example/novel/my-title/chapter-13/" << "boxn.example/novel/my-title";
+        QTest::newRow("chapter/N/title") << QByteArray("rr.example/fiction/7/t/chapter/301") << QByteArray("one")
+                                         << "https://rr.example/fiction/7/t/chapter/301/one"
+                                         << "https://rr.example/fiction/7/t/chapter/302/two" << "rr.example/fiction/7/t";
+    }
+    void entryOfAChapterFolderGoesOnWithItsBook()
+    {
+        QFETCH(QByteArray, oldBook);
+        QFETCH(QByteArray, oldPage);
+        QFETCH(QString, url);
+        QFETCH(QString, next);
+        QFETCH(QString, book);
+        writeBytes(path(), historyOf(oldBook, oldPage, "old", false));
+        TLektoHistory h(path());
+        h.SetNoteInput([](const QString &) { return QStringLiteral("注"); });
+        h.BmJianzhu(false, 0);
+        h.AddHis(url, "again");
+        QCOMPARE(h.Count(), 1);
+        QCOMPARE(fieldText(h.Bookmarks()[0]->BookPath), book);
+        QCOMPARE(fieldText(h.Bookmarks()[0]->Note), QStringLiteral("注"));
+        h.AddHis(next, "next");
+        QCOMPARE(titles(h.Bookmarks()), QStringList{"next"});
+        QVERIFY(h.GetHisHtmCode().contains(QStringLiteral("<a href=\"http://%1\">").arg(next.mid(8))));
     }
 
     // A book's contents page does not take the place of the chapter reached;
