@@ -74,7 +74,49 @@ QString withIconv(QByteArrayView body, const char *from)
     return out;
 }
 
-// Entities a link's text carries on these pages.
+// The character an entity at text[at] ('&') stands for, and where it ends
+// (its ';'); 0 when it is no entity these pages use.
+char32_t entityAt(QStringView text, qsizetype at, qsizetype &semi)
+{
+    // Looked for nearby only: a page of bare ampersands must not make every
+    // one of them search the rest of the text.
+    semi = text.left(std::min(text.size(), at + 10)).indexOf(u';', at);
+    if (semi <= at + 1)
+        return 0;
+    const QStringView name = text.mid(at + 1, semi - at - 1);
+    if (name == u"amp")
+        return U'&';
+    if (name == u"lt")
+        return U'<';
+    if (name == u"gt")
+        return U'>';
+    if (name == u"quot")
+        return U'"';
+    if (name == u"apos")
+        return U'\'';
+    if (name == u"nbsp")
+        return U' ';
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.startsWith(u"#x") || name.startsWith(u"#X") ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok);
+        // Surrogates alone are no character.
+        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+            return char32_t(code);
+    }
+    return 0;
+}
+
+void appendCode(QString &out, char32_t code)
+{
+    if (code < 0x10000) {
+        out += QChar(char16_t(code));
+    } else {
+        const char32_t ucs4[1] = {code};
+        out += QString::fromUcs4(ucs4, 1);
+    }
+}
+
+// A link's text: tags out, entities read, spaces made single.
 QString plainText(QStringView html)
 {
     QString text;
@@ -91,39 +133,37 @@ QString plainText(QStringView html)
             continue;
         }
         if (c == u'&') {
-            // Looked for nearby only: a page of bare ampersands must not make
-            // every one of them search the rest of the text.
-            const qsizetype semi = html.left(std::min(html.size(), i + 10)).indexOf(u';', i);
-            if (semi > i && semi - i <= 8) {
-                const QStringView name = html.mid(i + 1, semi - i - 1);
-                QChar put;
-                if (name == u"amp")
-                    put = u'&';
-                else if (name == u"lt")
-                    put = u'<';
-                else if (name == u"gt")
-                    put = u'>';
-                else if (name == u"quot")
-                    put = u'"';
-                else if (name == u"nbsp")
-                    put = u' ';
-                else if (name.startsWith(u'#')) {
-                    bool ok = false;
-                    const uint code = name.startsWith(u"#x") || name.startsWith(u"#X") ? name.mid(2).toUInt(&ok, 16)
-                                                                                      : name.mid(1).toUInt(&ok);
-                    if (ok && code > 0 && code < 0x10000)
-                        put = QChar(char16_t(code));
-                }
-                if (!put.isNull()) {
-                    text += put;
-                    i = semi;
-                    continue;
-                }
+            qsizetype semi = -1;
+            if (const char32_t code = entityAt(html, i, semi)) {
+                appendCode(text, code);
+                i = semi;
+                continue;
             }
         }
         text += c;
     }
     return text.simplified();
+}
+
+// An attribute's value as the browser reads it: "&amp;" is "&".
+QString attributeValue(QStringView raw)
+{
+    if (!raw.contains(u'&'))
+        return raw.toString();
+    QString value;
+    value.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'&') {
+            qsizetype semi = -1;
+            if (const char32_t code = entityAt(raw, i, semi)) {
+                appendCode(value, code);
+                i = semi;
+                continue;
+            }
+        }
+        value += raw[i];
+    }
+    return value;
 }
 
 // The value of the href attribute in an <a> tag's attributes.
@@ -155,40 +195,96 @@ QStringView hrefIn(QStringView tag)
     return {};
 }
 
+bool isLowerHostChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+// Characters that stand as they are in an address's path and query, which
+// the browser writes the same way.
+bool isPlainAddressChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
+        || c == u'.' || c == u'~' || c == u'/' || c == u'=' || c == u'&' || c == u'?';
+}
+
+// Whether a path (and query) is written as the browser writes it: plain
+// characters only, one '?', no "." or ".." segment, no empty segment.
+bool isPlainPath(QStringView path)
+{
+    bool query = false;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (!isPlainAddressChar(c))
+            return false;
+        if (c == u'?') {
+            if (query)
+                return false;
+            query = true;
+        } else if (!query && c == u'.' && (i == 0 || path[i - 1] == u'/')) {
+            return false;
+        } else if (!query && c == u'/' && i > 0 && path[i - 1] == u'/') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The address as the lists keep it: no scheme, user or fragment, the host
+// in small letters without its scheme's own port, escapes written one way
+// and characters outside ASCII escaped, as the browser has them.
+QString keyOfUrl(QUrl url)
+{
+    if ((url.port() == 80 && url.scheme() != u"https") || (url.port() == 443 && url.scheme() == u"https"))
+        url.setPort(-1);
+    QString key = url.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveUserInfo | QUrl::RemoveFragment
+                               | QUrl::NormalizePathSegments);
+    if (key.startsWith(u"//"))
+        key.remove(0, 2);
+    return key;
+}
+
 // Resolves a link against the page the cheap way for the forms contents
-// pages use, by QUrl for the rest; answers it bare (no scheme, no fragment).
+// pages use, by QUrl for the rest; answers it as a key (see Bare).
 class TResolver
 {
 public:
     explicit TResolver(const QString &pageUrl)
-        : FPage(pageUrl)
+        : FPage(QUrl(pageUrl, QUrl::TolerantMode))
     {
-        const QUrl page(pageUrl);
-        FScheme = page.scheme();
-        FOrigin = page.authority(QUrl::FullyEncoded);
-        QString path = page.path(QUrl::FullyEncoded);
-        FDirectory = FOrigin + path.left(path.lastIndexOf(u'/') + 1);
+        const QString key = Bare(pageUrl);
+        FScheme = FPage.scheme().isEmpty() ? QStringLiteral("http") : FPage.scheme();
+        qsizetype query = key.indexOf(u'?');
+        if (query < 0)
+            query = key.size();
+        const qsizetype slash = key.indexOf(u'/');
+        if (slash < 0 || slash > query) {
+            FOrigin = key.left(query);
+            FDirectory = FOrigin + u'/';
+        } else {
+            FOrigin = key.left(slash);
+            FDirectory = key.left(key.lastIndexOf(u'/', query) + 1);
+        }
     }
 
-    QString bare(QStringView href) const
+    QString bare(QStringView raw) const
     {
-        href = href.trimmed();
+        const QString decoded = attributeValue(raw.trimmed());
+        QStringView href(decoded);
         if (href.isEmpty() || href.startsWith(u'#'))
             return {};
         const qsizetype hash = href.indexOf(u'#');
         if (hash >= 0)
             href = href.left(hash);
-        if (href.startsWith(u"http://", Qt::CaseInsensitive))
-            return href.mid(7).toString();
-        if (href.startsWith(u"https://", Qt::CaseInsensitive))
-            return href.mid(8).toString();
+        if (href.startsWith(u"http://", Qt::CaseInsensitive) || href.startsWith(u"https://", Qt::CaseInsensitive))
+            return Bare(href.toString());
         if (href.startsWith(u"//"))
-            return href.mid(2).toString();
-        const bool plain = !href.startsWith(u'.') && !href.startsWith(u'?') && !href.contains(u':') && !href.contains(u'&');
-        if (plain && href.startsWith(u'/'))
-            return FOrigin + href.toString();
-        if (plain)
+            return Bare(FScheme + u':' + href.toString());
+        if (!href.startsWith(u'?') && isPlainPath(href)) {
+            if (href.startsWith(u'/'))
+                return FOrigin + href.toString();
             return FDirectory + href.toString();
+        }
         // A scheme of another kind (javascript:, mailto:) is no chapter.
         if (href.contains(u':') && !href.startsWith(u'.') && !href.startsWith(u'/') && !href.startsWith(u'?')) {
             const qsizetype colon = href.indexOf(u':');
@@ -196,17 +292,57 @@ public:
             if (slash < 0 || colon < slash)
                 return {};
         }
-        const QUrl resolved = QUrl(FPage).resolved(QUrl(href.toString(), QUrl::TolerantMode));
+        const QUrl resolved = FPage.resolved(QUrl(href.toString(), QUrl::TolerantMode));
         if (resolved.scheme() != u"http" && resolved.scheme() != u"https")
             return {};
-        return Bare(resolved.toString(QUrl::FullyEncoded | QUrl::RemoveFragment));
+        return keyOfUrl(resolved);
     }
 
 private:
-    QString FPage, FScheme, FOrigin, FDirectory;
+    QUrl FPage;
+    QString FScheme, FOrigin, FDirectory;
 };
 
+// The next place of a text at or after a place. The reading goes only
+// forward, so a stretch one search went over is not gone over again: every
+// search together costs one pass over the page.
+class TNext
+{
+public:
+    TNext(QStringView doc, QStringView what, qint64 &work, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+        : FDoc(doc), FWhat(what), FWork(work), FCase(cs)
+    {
+    }
+
+    qsizetype from(qsizetype at)
+    {
+        if (FNone)
+            return -1;
+        if (FFound >= at)
+            return FFound;
+        FFound = FDoc.indexOf(FWhat, at, FCase);
+        FWork += (FFound < 0 ? FDoc.size() : FFound + FWhat.size()) - at;
+        FNone = FFound < 0;
+        return FFound;
+    }
+
+private:
+    QStringView FDoc, FWhat;
+    qint64 &FWork;
+    Qt::CaseSensitivity FCase;
+    qsizetype FFound = -1;
+    bool FNone = false;
+};
+
+// Whether doc[at] begins a link's tag: "<a" and a space.
+bool isLinkOpen(QStringView doc, qsizetype at)
+{
+    return at + 2 < doc.size() && (doc[at + 1] == u'a' || doc[at + 1] == u'A') && doc[at + 2].isSpace();
+}
+
 // What a link's text says when it is a command of the site, not a chapter.
+// A number alone is a chapter's ("123") unless the link leads to a page of
+// the list itself (see isPageOfList).
 bool isSiteCommand(const QString &text)
 {
     static const QStringList words = {
@@ -216,8 +352,8 @@ bool isSiteCommand(const QString &text)
         QStringLiteral("书架"),     QStringLiteral("登录"),     QStringLiteral("注册"),     QStringLiteral("上一页"),
         QStringLiteral("下一页"),   QStringLiteral("上一章"),   QStringLiteral("下一章"),
     };
-    // The contents page's own pages ("2", "第3页", "尾页").
-    static const QRegularExpression pageOfList(QStringLiteral("^(?:\\d+|第\\s*\\d+\\s*页|尾页|末页|下页|上页|全部章节|查看全部章节|更多章节|查看更多)$"));
+    // The contents page's own pages ("第3页", "尾页").
+    static const QRegularExpression pageOfList(QStringLiteral("^(?:第\\s*\\d+\\s*页|尾页|末页|下页|上页|全部章节|查看全部章节|更多章节|查看更多)$"));
     if (pageOfList.match(text).hasMatch())
         return true;
     // Only a short text is a command: a chapter's title may hold any word.
@@ -230,7 +366,53 @@ bool isSiteCommand(const QString &text)
     return false;
 }
 
+bool isNumber(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The name of a list's page without its number: "index" of index.html,
+// of index_2.html and of the folder itself.
+QStringView listStem(QStringView file)
+{
+    if (file.isEmpty())
+        return u"index";
+    qsizetype end = file.indexOf(u'.');
+    if (end < 0)
+        end = file.size();
+    while (end > 0 && file[end - 1].isDigit())
+        --end;
+    while (end > 0 && (file[end - 1] == u'_' || file[end - 1] == u'-'))
+        --end;
+    return file.left(end);
+}
+
+// Where a link numbered "2" leads when it is the list's next page, not
+// chapter 2: a page parameter, a folder of its own, or the list's own name
+// with a number (index_2.html beside index.html or the folder).
+bool isPageOfList(const QString &bare, const QString &pageBare)
+{
+    static const QRegularExpression pageParameter(QStringLiteral("[?&](?:page|p|pn|pageno|index)=\\d+(?:&|$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    if (pageParameter.match(bare).hasMatch())
+        return true;
+    const qsizetype query = bare.indexOf(u'?');
+    const QStringView path = QStringView(bare).left(query < 0 ? bare.size() : query);
+    if (path.endsWith(u'/'))
+        return true;
+    const QStringView file = path.mid(path.lastIndexOf(u'/') + 1);
+    qsizetype pageQuery = pageBare.indexOf(u'?');
+    const QStringView pagePath = QStringView(pageBare).left(pageQuery < 0 ? pageBare.size() : pageQuery);
+    const QStringView pageFile = pagePath.mid(pagePath.lastIndexOf(u'/') + 1);
+    const QStringView stem = listStem(file);
+    if (stem.isEmpty())
+        return false; // 12.html: a chapter
+    return stem.compare(listStem(pageFile), Qt::CaseInsensitive) == 0
+        || (pageFile.isEmpty() && (stem.compare(u"list", Qt::CaseInsensitive) == 0 || stem.compare(u"default", Qt::CaseInsensitive) == 0));
+}
+
 constexpr qsizetype kMaxLinkHtml = 1000;
+constexpr qsizetype kMaxTag = 2000; // a longer <a ...> is no link of a list
 constexpr qsizetype kMaxTitle = 200;
 
 // The number a chapter's address ends in (12 of .../12.html), -1 for none.
@@ -272,6 +454,18 @@ bool isFolderIndex(const QString &page)
     return index.match(page).hasMatch();
 }
 
+// A key's 64-bit hash (FNV-1a over its UTF-16 units): the same in every
+// run and every build, for the keys are kept in the store.
+quint64 hashOf(QStringView key)
+{
+    quint64 h = 14695981039346656037ull;
+    for (const QChar c : key) {
+        h ^= c.unicode();
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 QString stripPageOfChapter(const QString &bare)
 {
     // "?page=2" / "&page=2": the page parameter goes.
@@ -300,10 +494,22 @@ QString Bare(const QString &address)
     const qsizetype hash = v.indexOf(u'#');
     if (hash >= 0)
         v = v.left(hash);
-    const qsizetype scheme = v.indexOf(u"://");
-    if (scheme >= 0 && scheme < 10)
-        v = v.mid(scheme + 3);
-    return v.toString();
+    QStringView scheme = u"http";
+    const qsizetype mark = v.indexOf(u"://");
+    if (mark >= 0 && mark < 10) {
+        scheme = v.left(mark);
+        v = v.mid(mark + 3);
+    }
+    // Most addresses are written as the browser writes them already.
+    qsizetype host = 0;
+    while (host < v.size() && isLowerHostChar(v[host]))
+        ++host;
+    if (host > 0 && (host == v.size() || v[host] == u'/') && isPlainPath(v.mid(host)))
+        return v.toString();
+    const QUrl url(scheme.toString().toLower() + QStringLiteral("://") + v.toString(), QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return v.toString();
+    return keyOfUrl(url);
 }
 
 QString Decode(QByteArrayView body, const QByteArray &contentType)
@@ -322,47 +528,63 @@ TChapters Parse(const QString &html, const QString &pageUrl, const QString &book
 {
     const TResolver resolver(pageUrl);
     const QString pageBare = Bare(pageUrl);
+    // The history's key as the links are written: the same book whatever
+    // the address box showed (case of the host, port 80, characters escaped).
+    const QString bookPage = book.contains(u'?') ? book : book + QStringLiteral("/1");
+    const QString bookKey = BookKey::Split(QStringLiteral("http://") + Bare(QStringLiteral("http://") + bookPage)).book;
     struct TLink {
         QString bare, text;
     };
     QList<TLink> links;
+    TChapters out;
     QHash<QString, qsizetype> last; // a link's last place among links
     const QStringView doc(html);
-    for (qsizetype at = 0; (at = doc.indexOf(u'<', at)) >= 0;) {
-        if (at + 2 >= doc.size())
-            break;
-        const QChar a = doc[at + 1];
-        if ((a != u'a' && a != u'A') || !(doc[at + 2].isSpace())) {
+    // Each search has a window: the tag its '>', the link its text of at most
+    // kMaxLinkHtml. Where one runs past its window the page goes on from
+    // there, so that no character is read over and over.
+    TNext nextOpen(doc, u"<", out.work), nextTagEnd(doc, u">", out.work);
+    TNext nextClose(doc, u"</a", out.work, Qt::CaseInsensitive), nextLink(doc, u"<a", out.work, Qt::CaseInsensitive);
+    for (qsizetype at = 0; (at = nextOpen.from(at)) >= 0;) {
+        if (!isLinkOpen(doc, at)) {
             ++at;
             continue;
         }
-        const qsizetype tagEnd = doc.indexOf(u'>', at);
+        const qsizetype tagEnd = nextTagEnd.from(at + 2);
         if (tagEnd < 0)
             break;
+        if (tagEnd - at > kMaxTag) {
+            at += 2;
+            continue;
+        }
         // A link left open ends at the next one, and its text is never long.
-        qsizetype close = doc.indexOf(u"</a", tagEnd, Qt::CaseInsensitive);
-        if (close < 0)
-            close = doc.size();
-        if (const qsizetype next = doc.indexOf(u"<a ", tagEnd + 1, Qt::CaseInsensitive); next >= 0 && next < close)
-            close = next;
-        close = std::min(close, tagEnd + 1 + kMaxLinkHtml);
-        const QStringView href = hrefIn(doc.mid(at + 2, tagEnd - at - 2));
+        const qsizetype most = std::min(doc.size(), tagEnd + 1 + kMaxLinkHtml);
+        qsizetype close = nextClose.from(tagEnd + 1);
+        if (close < 0 || close > most)
+            close = most;
+        for (qsizetype next = nextLink.from(tagEnd + 1); next >= 0 && next < close; next = nextLink.from(next + 1)) {
+            if (isLinkOpen(doc, next)) {
+                close = next;
+                break;
+            }
+        }
+        const QStringView tag = doc.mid(at + 2, tagEnd - at - 2);
+        const QStringView href = hrefIn(tag);
         const QStringView inner = doc.mid(tagEnd + 1, close - tagEnd - 1);
+        out.work += tag.size() + inner.size();
         at = close;
         QString bare = resolver.bare(href);
         if (bare.isEmpty() || bare == pageBare)
             continue;
         const QString whole = QStringLiteral("http://") + bare;
         const BookKey::TSplit split = BookKey::Split(whole);
-        if (split.book != book || split.page.isEmpty() || BookKey::IsBookAddress(whole) || isFolderIndex(split.page))
+        if (split.book != bookKey || split.page.isEmpty() || BookKey::IsBookAddress(whole) || isFolderIndex(split.page))
             continue;
         QString text = plainText(inner).left(kMaxTitle);
-        if (text.isEmpty() || isSiteCommand(text))
+        if (text.isEmpty() || isSiteCommand(text) || (isNumber(text) && isPageOfList(bare, pageBare)))
             continue;
         last.insert(bare, links.size());
         links.append({std::move(bare), std::move(text)});
     }
-    TChapters out;
     out.links.reserve(last.size());
     QStringList titles;
     for (qsizetype i = 0; i < links.size(); ++i) {
@@ -393,11 +615,37 @@ int NewAfter(const TChapters &list, const QString &placeAddress)
     const QString place = Bare(placeAddress);
     qsizetype at = list.links.lastIndexOf(place);
     if (at < 0) {
-        const QString chapter = ChapterOf(place);
+        const QString chapter = stripPageOfChapter(place);
         if (chapter != place)
             at = list.links.lastIndexOf(chapter);
     }
     return at < 0 ? -1 : int(list.links.size() - 1 - at);
+}
+
+quint64 KeyOf(const QString &bare)
+{
+    return hashOf(bare);
+}
+
+TKeys KeysOf(const QStringList &links)
+{
+    TKeys keys;
+    keys.reserve(links.size());
+    for (const QString &link : links)
+        keys.append(hashOf(link));
+    return keys;
+}
+
+int NewAfter(const TKeys &keys, const QString &placeAddress)
+{
+    const QString place = Bare(placeAddress);
+    qsizetype at = keys.lastIndexOf(hashOf(place));
+    if (at < 0) {
+        const QString chapter = stripPageOfChapter(place);
+        if (chapter != place)
+            at = keys.lastIndexOf(hashOf(chapter));
+    }
+    return at < 0 ? -1 : int(keys.size() - 1 - at);
 }
 
 } // namespace ContentsList

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -14,6 +15,9 @@ struct TChapters {
     // the full list, each once.
     QStringList links;
     QString newestTitle; // the last chapter's link text
+    // Characters the reading went over, each search's stretch counted: it
+    // grows with the page's length alone, whatever the page holds.
+    qint64 work = 0;
 };
 
 // The page's text: the charset the answer's Content-Type names, else the
@@ -37,7 +41,20 @@ QString ChapterOf(const QString &pageAddress);
 // the list (no guess is made then).
 int NewAfter(const TChapters &list, const QString &placeAddress);
 
-// An address without its scheme and fragment, as the lists keep them.
+// What counting needs of a list and no more: each chapter's key hashed, in
+// the list's order (8 bytes a chapter, where the list's strings took 80 and
+// more). The hashes stay the same from run to run, so a list's tail can be
+// kept in a file. The tail from a place on counts as the whole list does
+// for every place in it.
+using TKeys = QList<quint64>;
+quint64 KeyOf(const QString &bare);
+TKeys KeysOf(const QStringList &links);
+int NewAfter(const TKeys &keys, const QString &placeAddress);
+
+// An address as the lists keep it, so that the same page is one key however
+// it was written: no scheme, user or fragment; the host in small letters
+// and without port 80 (443 for https); escapes in capitals, characters
+// outside ASCII escaped, "." and ".." segments resolved.
 QString Bare(const QString &address);
 
 } // namespace ContentsList

@@ -45,6 +45,12 @@ private slots:
     void realContentsPages_data();
     void realContentsPages();
     void storeKeptWholeOrSetAside();
+    void workGrowsWithThePageAlone_data();
+    void workGrowsWithThePageAlone();
+    void linksWrittenAsPagesWriteThem_data();
+    void linksWrittenAsPagesWriteThem();
+    void numbersAloneAreChapters();
+    void keysCountAsTheListDoes();
 };
 
 // The block of the newest chapters counts each chapter once, at its place
@@ -229,6 +235,123 @@ void TestContentsList::storeKeptWholeOrSetAside()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), bad);
     }
+}
+
+void TestContentsList::workGrowsWithThePageAlone_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("links never closed") << QStringLiteral("<a href=1.html>x");
+    QTest::newRow("links never closed, numbered") << QStringLiteral("<a href=12.html>第12章 ");
+    QTest::newRow("tags never ended") << QStringLiteral("<a href=1.html ");
+    QTest::newRow("closings without openings") << QStringLiteral("</a></a>x");
+    QTest::newRow("ampersands in the text") << QStringLiteral("<a href=1.html>&&&&&;&#;&#x;");
+    QTest::newRow("attributes without end") << QStringLiteral("<a href='1.html ");
+    QTest::newRow("a well-made list") << QStringLiteral("<dd><a href=\"7.html\">第七章 下山</a></dd>\n");
+}
+
+// A page of 64 KiB and one of 1 MiB cost the same per character: a search
+// that ran to the page's end for every link froze the window for minutes.
+void TestContentsList::workGrowsWithThePageAlone()
+{
+    QFETCH(QString, piece);
+    qint64 perChar[2] = {};
+    int i = 0;
+    for (const qsizetype size : {64 * 1024, 1024 * 1024}) {
+        const QString html = piece.repeated(size / piece.size());
+        const auto list = ContentsList::Parse(html, QStringLiteral("http://s.test/b/"), QStringLiteral("s.test/b"));
+        perChar[i++] = list.work / html.size();
+        QVERIFY2(list.work <= 16 * html.size(), qPrintable(QStringLiteral("%1 for %2").arg(list.work).arg(html.size())));
+    }
+    QVERIFY2(perChar[1] <= 2 * perChar[0] + 2, qPrintable(QStringLiteral("%1 then %2").arg(perChar[0]).arg(perChar[1])));
+}
+
+void TestContentsList::linksWrittenAsPagesWriteThem_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("count");
+    const auto three = [](const QString &link) {
+        QString html;
+        for (int n = 1; n <= 3; ++n)
+            html += QStringLiteral("<dd><a href=\"%1\">第%2章</a></dd>").arg(link.arg(n)).arg(n);
+        return html;
+    };
+    const QString query = three(QStringLiteral("reader.php?aid=7&amp;cid=%1"));
+    QTest::newRow("&amp; in the query") << query << "http://s.test/reader.php?aid=7" << "s.test/reader.php?aid=7"
+                                        << "http://s.test/reader.php?aid=7&cid=2" << 1;
+    QTest::newRow("&#38; in the query") << three(QStringLiteral("reader.php?aid=7&#38;cid=%1")) << "http://s.test/reader.php?aid=7"
+                                        << "s.test/reader.php?aid=7" << "http://s.test/reader.php?aid=7&cid=1" << 2;
+    const QString chinese = three(QStringLiteral("第%1章.html"));
+    QTest::newRow("Chinese names, place as the address box shows it")
+        << chinese << "http://s.test/书/7/" << "s.test/书/7" << "http://s.test/书/7/第2章.html" << 1;
+    QTest::newRow("Chinese names, place escaped in small letters")
+        << chinese << "http://s.test/%E4%B9%A6/7/" << "s.test/书/7" << "http://s.test/%e4%b9%a6/7/%e7%ac%ac1%e7%ab%a0.html" << 2;
+    QTest::newRow("Chinese names, links escaped") << three(QStringLiteral("%E7%AC%AC%1%E7%AB%A0.html")) << "http://s.test/书/7/"
+                                                  << "s.test/书/7" << "http://s.test/书/7/第1章.html" << 2;
+    QTest::newRow("host in capitals, port 80") << three(QStringLiteral("http://Novel.Test:80/b/%1.html"))
+                                               << "http://novel.test/b/" << "novel.test/b" << "http://novel.test/b/2.html" << 1;
+    QTest::newRow("https, port 443") << three(QStringLiteral("https://novel.test:443/b/%1.html")) << "https://novel.test/b/"
+                                     << "novel.test/b" << "https://novel.test/b/1.html" << 2;
+    QTest::newRow("place in capitals") << three(QStringLiteral("%1.html")) << "http://novel.test/b/" << "novel.test/b"
+                                       << "http://NOVEL.test:80/b/3.html" << 0;
+    QTest::newRow("dot segments") << three(QStringLiteral("../b/./%1.html")) << "http://novel.test/b/" << "novel.test/b"
+                                  << "http://novel.test/b/1.html" << 2;
+    QTest::newRow("another port is another site") << three(QStringLiteral("http://novel.test:8080/b/%1.html"))
+                                                   << "http://novel.test/b/" << "novel.test/b" << "http://novel.test/b/1.html" << -1;
+}
+
+// A link is the place however the page and the address box write it:
+// entities read, the host in small letters, port 80 dropped, escapes one way.
+void TestContentsList::linksWrittenAsPagesWriteThem()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, page);
+    QFETCH(QString, book);
+    QFETCH(QString, place);
+    QFETCH(int, count);
+    const auto list = ContentsList::Parse(html, page, book);
+    QCOMPARE(ContentsList::NewAfter(list, place), count);
+    QCOMPARE(ContentsList::NewAfter(ContentsList::KeysOf(list.links), place), count);
+}
+
+// Chapters named by their number alone are chapters; the numbers that lead
+// to the list's own further pages are not.
+void TestContentsList::numbersAloneAreChapters()
+{
+    QString html = QStringLiteral("<div class=pages><a href='index_2.html'>2</a><a href='?page=3'>3</a>"
+                                  "<a href='/b/4/'>4</a><a href='index_9.html'>尾页</a></div>");
+    for (int n = 1; n <= 30; ++n)
+        html += QStringLiteral("<li><a href='%1.html'>%1</a></li>").arg(n);
+    html += QStringLiteral("<a href='list_2.html'>2</a>");
+    const auto list = ContentsList::Parse(html, QStringLiteral("http://s.test/b/"), QStringLiteral("s.test/b"));
+    QCOMPARE(list.links.size(), 30);
+    QCOMPARE(list.links.last(), QStringLiteral("s.test/b/30.html"));
+    QCOMPARE(list.newestTitle, QStringLiteral("30"));
+    QCOMPARE(ContentsList::NewAfter(list, QStringLiteral("http://s.test/b/28.html")), 2);
+    // The list's own pages numbered beside a named list page.
+    const auto named = ContentsList::Parse(QStringLiteral("<a href='1.html'>1</a><a href='2.html'>2</a><a href='mulu_2.html'>2</a>"),
+                                           QStringLiteral("http://s.test/b/mulu.html"), QStringLiteral("s.test/b"));
+    QCOMPARE(named.links, (QStringList{QStringLiteral("s.test/b/1.html"), QStringLiteral("s.test/b/2.html")}));
+}
+
+// The compact keys count as the whole list does, and so does their tail for
+// every place in it; the hash is the same in every run (the tail is kept).
+void TestContentsList::keysCountAsTheListDoes()
+{
+    const auto list = ContentsList::Parse(kContents, QStringLiteral("http://novel.test/book/7/"), QStringLiteral("novel.test/book/7"));
+    const ContentsList::TKeys keys = ContentsList::KeysOf(list.links);
+    QCOMPARE(keys.size(), list.links.size());
+    const ContentsList::TKeys tail = keys.mid(2);
+    for (const char *place : {"http://novel.test/book/7/1.html", "http://novel.test/book/7/3_2.html", "https://novel.test/book/7/4.html#p",
+                              "http://novel.test/book/7/5.html", "http://novel.test/book/7/9.html"}) {
+        const QString p = QString::fromLatin1(place);
+        const int whole = ContentsList::NewAfter(list, p);
+        QCOMPARE(ContentsList::NewAfter(keys, p), whole);
+        QCOMPARE(ContentsList::NewAfter(tail, p), whole > 2 ? -1 : whole);
+    }
+    QCOMPARE(ContentsList::KeyOf(QStringLiteral("novel.test/book/7/1.html")), Q_UINT64_C(0x8a3742709ac056ac));
 }
 
 QTEST_GUILESS_MAIN(TestContentsList)
