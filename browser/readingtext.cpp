@@ -50,6 +50,31 @@ std::optional<TRule> compile(const QString &written, QString *error)
     return TRule{written, re};
 }
 
+// A rule of the reader's: a regular expression runs under match limits.
+std::optional<TRule> compileUser(const QString &written, int line, QString *error)
+{
+    if (written.size() < 2 || !written.startsWith(QLatin1Char('/')) || !written.endsWith(QLatin1Char('/'))) {
+        auto plain = compile(written, error);
+        if (plain)
+            plain->line = line;
+        return plain;
+    }
+    auto re = std::make_shared<const TBoundedRegex>(written.mid(1, written.size() - 2));
+    if (!re->isValid()) {
+        *error = re->errorString() + QStringLiteral("（第%1个字符）").arg(re->errorOffset() + 1);
+        return std::nullopt;
+    }
+    if (re->matches(QString()) != TBoundedRegex::TResult::NoMatch) {
+        *error = QStringLiteral("规则可以匹配空文字");
+        return std::nullopt;
+    }
+    TRule rule;
+    rule.source = written;
+    rule.bounded = std::move(re);
+    rule.line = line;
+    return rule;
+}
+
 QString escapeHtml(const QString &s)
 {
     return s.toHtmlEscaped();
@@ -178,11 +203,20 @@ void TRules::SetUserRules(const QString &text)
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         QString error;
-        if (auto rule = compile(line, &error))
+        if (auto rule = compileUser(line, i + 1, &error))
             FUser << *rule;
         else
             FErrors << TRuleError{i + 1, line, error};
     }
+}
+
+QList<TRuleError> TRules::TakeGivenUp() const
+{
+    QList<TRuleError> out;
+    for (const TRule &r : FUser)
+        if (r.bounded && r.bounded->takeGiveUpNews())
+            out << TRuleError{r.line, r.source, QStringLiteral("匹配过于费时（回溯过多），已停用")};
+    return out;
 }
 
 QString TRules::FileTemplate()
@@ -210,6 +244,11 @@ QString TRules::CleanLine(const QString &line) const
     bool took = false;
     for (const QList<TRule> *list : {&BuiltIn(), &FUser})
         for (const TRule &r : *list) {
+            if (r.bounded) {
+                if (!r.bounded->gaveUp() && r.bounded->removeAll(s) == TBoundedRegex::TResult::Removed)
+                    took = true;
+                continue;
+            }
             if (!r.pattern.match(s).hasMatch())
                 continue;
             s.remove(r.pattern);

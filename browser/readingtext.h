@@ -5,6 +5,10 @@
 // style sheet. Plain QtCore.
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
+
+#include "boundedregex.h"
+
+#include <memory>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -59,6 +63,9 @@ struct TSettings {
 struct TRule {
     QString source; // as written
     QRegularExpression pattern;
+    // The reader's regular expressions run under match limits instead.
+    std::shared_ptr<const TBoundedRegex> bounded;
+    int line = 0; // in the reader's file
 };
 
 struct TRuleError {
@@ -77,6 +84,9 @@ public:
     // in errors; the others hold.
     void SetUserRules(const QString &text);
     const QList<TRuleError> &Errors() const { return FErrors; }
+    // The reader's rules that have reached the match limits since last
+    // asked: each is given up (the others hold) and told once.
+    QList<TRuleError> TakeGivenUp() const;
     int UserRuleCount() const { return FUser.size(); }
     // The name of the reader's file, beside the history.
     static constexpr const char *kFileName = "LektoReadingRules.txt";

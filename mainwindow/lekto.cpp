@@ -365,8 +365,7 @@ void TFLekto::FormClose()
     FClosed = true;
     Timer1->stop();
     // No answer changes a read mark after the last save.
-    delete FUpdateChecker;
-    FUpdateChecker = nullptr;
+    DropUpdateChecker();
     if (const THtmlDocument2 *doc = WB1->Doc2())
         RememberPlace(*doc, WB1->ScrollRatio());
     Dialogs::guarded([this] { SaveWindowPlacement(); });
@@ -390,14 +389,24 @@ void TFLekto::Shutdown()
     }
     Timer1->stop();
     // No answer of a site reaches the window from here on.
-    delete FUpdateChecker;
-    FUpdateChecker = nullptr;
+    DropUpdateChecker();
     for (TBrowserView *v : {WB1, WBx, WbY})
         v->Shutdown();
     // What has not arrived is given up and its part file removed, now, while
     // the engine still runs.
     delete FDownloads;
     FDownloads = nullptr;
+}
+
+void TFLekto::DropUpdateChecker()
+{
+    if (!FUpdateChecker)
+        return;
+    // This may run inside the checker's own answer (a box that ends the
+    // program): it goes once control has left it, and says nothing more.
+    FUpdateChecker->disconnect(this);
+    FUpdateChecker->deleteLater();
+    FUpdateChecker = nullptr;
 }
 
 void TFLekto::closeEvent(QCloseEvent *event)

@@ -144,6 +144,8 @@ public:
     // After a file is saved (a download, a page printed to PDF) the line, and
     // the note in full-screen reading, say in which folder, and this opens it.
     QPushButton *BtnOpenFolder = nullptr, *BtnOpenFolderNote = nullptr;
+    // An address no system browser took, offered for copying in the hint line.
+    QPushButton *BtnCopyAddress = nullptr;
     void BtnOpenFolderClick();
     void ForgetSavedFile();
     // What the hint line says when the page's status text goes: a running
@@ -274,11 +276,14 @@ private:
     // An own document back on screen by 后退 or 前进 shows what was true
     // when it was made: it is made afresh. Answers whether it was.
     bool RenewOldOwnPage();
+    void DropUpdateChecker();
     void LoadNewChapterStore();
     void SaveNewChapterStore();
     void StartPageComplete();
     // The counts known, into the start page shown (every book when book is empty).
     void ShowNewChapterCounts(const QString &book = QString(), bool markedUnread = false);
+    QString FUncopiedAddress;
+    void ForgetUncopiedAddress();
     QString FDownloadFolder; // where the reader saved last, for the next proposal
     QString FSavedLine, FSavedFolder; // the hint line's word on the last file saved, and its folder
     bool FPrinting = false;

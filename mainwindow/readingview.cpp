@@ -94,6 +94,14 @@ void TFLekto::ReadingOutcome(TReadingOutcome outcome)
     }
     if (outcome == TReadingOutcome::TextNotFound)
         ShowPassingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
+    const QList<Reading::TRuleError> givenUp = WB1->ReadingRules().TakeGivenUp();
+    if (givenUp.isEmpty())
+        return;
+    QString text = QStringLiteral("广告过滤规则文件“%1”中有规则匹配过于费时，已停用；其余规则照常生效：\n")
+                       .arg(QDir::toNativeSeparators(ReadingRulesFile()));
+    for (const Reading::TRuleError &e : givenUp)
+        text += QStringLiteral("\n第%1行 %2\n    %3").arg(e.line).arg(e.rule, e.message);
+    QTimer::singleShot(0, this, [text] { Dialogs::showMessage(QStringLiteral("警告"), text); });
 }
 
 void TFLekto::ToggleReadingView()

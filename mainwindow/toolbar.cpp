@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -74,10 +75,32 @@ void TFLekto::IEOpen(const QString &url)
 {
     if (Dialogs::openExternal(url))
         return;
-    // No browser of the system's took it: the reader gets the address to
-    // paste wherever they like.
-    QGuiApplication::clipboard()->setText(url);
-    setHint(QStringLiteral("无法用系统浏览器打开，网址已复制：") + url);
+    // No browser of the system's took it. The clipboard is the reader's (it
+    // may hold a book's address they mean to paste): the address is copied
+    // only when they ask, with the button beside the line.
+    setHint(QStringLiteral("无法用系统浏览器打开：") + url);
+    FUncopiedAddress = url;
+    if (!BtnCopyAddress) {
+        BtnCopyAddress = new QPushButton(QStringLiteral("复制网址"), pHint);
+        BtnCopyAddress->setFixedWidth(72);
+        BtnCopyAddress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        BtnCopyAddress->setFocusPolicy(Qt::NoFocus);
+        if (auto *line = qobject_cast<QBoxLayout *>(pHint->layout()))
+            line->insertWidget(1, BtnCopyAddress);
+        connect(BtnCopyAddress, &QPushButton::clicked, this, [this] {
+            QGuiApplication::clipboard()->setText(FUncopiedAddress);
+            BtnCopyAddress->hide();
+            ShowPassingHint(QStringLiteral("网址已复制：") + FUncopiedAddress);
+        });
+    }
+    BtnCopyAddress->show();
+}
+
+void TFLekto::ForgetUncopiedAddress()
+{
+    if (BtnCopyAddress)
+        BtnCopyAddress->hide();
+    FUncopiedAddress.clear();
 }
 
 // ---- deferred save ----

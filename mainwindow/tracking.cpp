@@ -54,6 +54,7 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
         EdUrl->setText(URL);
     setWindowTitle(QStringLiteral("正在打开..."));
     ForgetSavedFile();
+    ForgetUncopiedAddress();
     // A page of the web replaces the start page; our own pages come and go
     // through their own calls.
     if (const QUrl target(URL); target.scheme().startsWith(QLatin1String("http")) || target.isLocalFile())

@@ -1,6 +1,7 @@
 // The reading view's plain parts: the rules for text adverts, the reader's
 // own rules file, the settings and the view's HTML.
 #include "readingtext.h"
+#include <QtCore/QElapsedTimer>
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -18,6 +19,7 @@ private slots:
     void userRules_data();
     void userRules();
     void badRuleIsReportedAndOthersHold();
+    void backtrackingRuleIsGivenUp();
     void settingsRoundTrip();
     void settingsOutOfRange_data();
     void settingsOutOfRange();
@@ -94,6 +96,33 @@ void TestReadingText::badRuleIsReportedAndOthersHold()
     QVERIFY(!rules.Errors()[0].message.isEmpty());
     QCOMPARE(rules.Errors()[1].line, 3); // matches nothing, so everywhere
     QCOMPARE(rules.Clean({"广告甲", "正文。广告乙", "下文。"}), (QStringList{"正文。", "下文。"}));
+}
+
+// A pattern that backtracks without end stops at PCRE's limits on the first
+// line it tries, is given up and told once, and the other rules hold; a
+// 2,000-line chapter then cleans as fast as without it.
+void TestReadingText::backtrackingRuleIsGivenUp()
+{
+    TRules rules;
+    rules.SetUserRules(QStringLiteral("/(.+)+。$/\n/广告[甲乙]/\n"));
+    QCOMPARE(rules.UserRuleCount(), 2);
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("他推开门走了进去。看见满屋子的人都在等他广告甲说话%1").arg(i);
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList cleaned = rules.Clean(lines);
+    qInfo("2,000 lines with a backtracking rule: %lld ms", clock.elapsed());
+    QCOMPARE(cleaned.size(), 2000);
+    QCOMPARE(cleaned[0], QStringLiteral("他推开门走了进去。看见满屋子的人都在等他说话0"));
+    const QList<TRuleError> givenUp = rules.TakeGivenUp();
+    QCOMPARE(givenUp.size(), 1);
+    QCOMPARE(givenUp[0].line, 1);
+    QCOMPARE(givenUp[0].rule, QStringLiteral("/(.+)+。$/"));
+    QVERIFY(rules.TakeGivenUp().isEmpty()); // told once
+    // A copy of the rules (the view's) shares what was given up.
+    const TRules copy = rules;
+    QCOMPARE(copy.Clean({QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十。")}).size(), 1);
 }
 
 void TestReadingText::settingsRoundTrip()

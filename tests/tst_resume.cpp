@@ -358,11 +358,17 @@ void TestResume::addressNoBrowserTookIsHandedOver()
 {
     LektoHarness h;
     TFLekto &w = h.open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("一本书的网址"));
     h.desktopOpens = false;
     QTest::mouseClick(w.BtnTieba, Qt::LeftButton);
     QCOMPARE(h.opened.size(), 1);
-    QCOMPARE(w.pHint->Caption(), QStringLiteral("无法用系统浏览器打开，网址已复制：") + h.opened.constFirst());
+    QCOMPARE(w.pHint->Caption(), QStringLiteral("无法用系统浏览器打开：") + h.opened.constFirst());
+    // The clipboard is the reader's until they ask for the address.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("一本书的网址"));
+    QVERIFY(w.BtnCopyAddress && w.BtnCopyAddress->isVisible());
+    QTest::mouseClick(w.BtnCopyAddress, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), h.opened.constFirst());
+    QVERIFY(!w.BtnCopyAddress->isVisible());
     h.desktopOpens = true;
 }
 
