@@ -126,6 +126,7 @@ void TFindBar::showCount(int active, int count)
     QPalette p = EdFind->palette();
     p.setColor(QPalette::Base, none ? QColor(255, 200, 200) : palette().color(QPalette::Base));
     EdFind->setPalette(p);
+    emit answered(active, count);
 }
 
 void TFindBar::place()

@@ -41,6 +41,11 @@ public:
     int ActiveMatch() const { return FActive; }
     int MatchCount() const { return FCount; }
 
+signals:
+    // The engine has answered a search: on a start page of thousands of
+    // rows that can take seconds on a busy machine.
+    void answered(int active, int count);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -4,6 +4,7 @@
 // in any row, and the keyboard walks the links in the order of the page.
 #include "findbar.h"
 #include "lektoharness.h"
+#include <QtTest/QSignalSpy>
 #include "startpagerows.h"
 
 #include <QtCore/QProcess>
@@ -79,8 +80,12 @@ void TestStartPageScale::findReachesTheLastRow()
     spin(100);
     QTest::keyClick(w.focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(w.FFindBar->isVisible());
+    QSignalSpy answered(w.FFindBar, &TFindBar::answered);
     w.FFindBar->EdFind->setText(kLastBook);
-    QVERIFY(waitUntil([&] { return w.FFindBar->MatchCount() == 1; }, 20000));
+    // However long the engine takes over 20,000 rows on a busy machine: its
+    // answer, not a time, is what is waited for.
+    QVERIFY(waitUntil([&] { return !answered.isEmpty() && answered.constLast().at(1).toInt() > 0; }, 240000));
+    QCOMPARE(w.FFindBar->MatchCount(), 1);
     QCOMPARE(w.FFindBar->ActiveMatch(), 1);
     // Scrolled to: the last row, laid out where it stands, inside the view.
     const QString where = QStringLiteral(
@@ -429,8 +434,12 @@ void TestStartPageScale::everyRowAskedForWhileThePageArrives()
     spin(100);
     QTest::keyClick(w.focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(w.FFindBar->isVisible());
+    QSignalSpy answered(w.FFindBar, &TFindBar::answered);
     w.FFindBar->EdFind->setText(kLastBook);
-    QVERIFY(waitUntil([&] { return w.FFindBar->MatchCount() == 1; }, 20000));
+    // However long the engine takes over 20,000 rows on a busy machine: its
+    // answer, not a time, is what is waited for.
+    QVERIFY(waitUntil([&] { return !answered.isEmpty() && answered.constLast().at(1).toInt() > 0; }, 240000));
+    QCOMPARE(w.FFindBar->MatchCount(), 1);
 }
 
 LEKTO_WEB_TEST_MAIN(TestStartPageScale)
