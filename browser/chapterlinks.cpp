@@ -163,8 +163,10 @@ QString OpenScript(const QUrl &url, const QString &document)
 
 bool SameSite(const QUrl &page, const QUrl &link)
 {
+    // Another port is another server, which may be anyone's.
+    const int port = page.scheme() == QLatin1String("https") ? 443 : 80;
     return !page.host().isEmpty() && page.scheme() == link.scheme()
-        && page.host().compare(link.host(), Qt::CaseInsensitive) == 0;
+        && page.host().compare(link.host(), Qt::CaseInsensitive) == 0 && page.port(port) == link.port(port);
 }
 
 bool SameBook(const QUrl &a, const QUrl &b)

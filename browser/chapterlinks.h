@@ -82,8 +82,8 @@ bool IsContentsPage(const TChapterLinks &found, const QUrl &chaptersContents);
 // of the book's chapters.
 constexpr int kContentsLinks = 20;
 
-// Whether a link stays on the page's site: the same scheme and host (the
-// engine keeps what a page fetches apart by both).
+// Whether a link stays on the page's site: the same scheme, host and port
+// (the engine keeps what a page fetches apart by all three).
 bool SameSite(const QUrl &page, const QUrl &link);
 // Whether two addresses belong to one book, as the history counts books.
 bool SameBook(const QUrl &a, const QUrl &b);

@@ -24,11 +24,20 @@ public:
     static constexpr int kInAll = 6;       // and in all
     static constexpr int kTimeoutMs = 15000;
     static constexpr qint64 kMaxBytes = 16 * 1024 * 1024; // a contents page larger than this is none
+    // Books of one site asked in one round (counting those still asked from
+    // the last): a site whose chapters each look like a book of their own
+    // would otherwise get hundreds of requests at every look.
+    static constexpr int kPerSiteInRound = 10;
 
     struct TJob {
         QString book;   // the history's key of the book
         QUrl contents;  // where its chapters are listed
         QString etag, lastModified; // from the last answer for this address, if any
+        // The scheme of contents is a guess (the history keeps none): the
+        // page is asked over https first, and over plain http only when
+        // https cannot be reached. An address with a port of its own is
+        // asked as given.
+        bool schemeGuessed = false;
     };
     struct TAnswer {
         QString book;
@@ -49,11 +58,23 @@ public:
     // real sites with it); none: the system's.
     void SetProxy(const QString &host, quint16 port);
 
-    // Queued; a book already queued or being asked is not asked twice.
-    void Check(const QList<TJob> &jobs);
+    // Queued; a book already queued or being asked is not asked twice, and
+    // a site's books beyond kPerSiteInRound are left for a later round,
+    // without an answer. Answers how many books were taken.
+    int Check(const QList<TJob> &jobs);
     // Everything queued or running given up, without answers.
     void Stop();
     int Pending() const { return int(FQueue.size()) + FRunning; }
+
+    // Whether a request for from may follow its redirect to to: over http or
+    // https (never from https down to http), to the same host (or the same
+    // with or without "www.") on the same port (80 to 443 for a move to
+    // https), with no name or password; and never into this machine or the
+    // local network from elsewhere.
+    static bool MayRedirect(const QUrl &from, const QUrl &to);
+    // Whether host names this machine or an address of a local network
+    // (loopback, private, link-local, a name with no dot or under .local).
+    static bool IsLocalHost(const QString &host);
 
 signals:
     void Answered(const TUpdateChecker::TAnswer &answer);
@@ -62,11 +83,14 @@ signals:
 private:
     void startMore();
     void start(const TJob &job);
-    void finished(QNetworkReply *reply, const TJob &job);
+    void ask(const TJob &job, const QUrl &url);
+    void finished(QNetworkReply *reply, const TJob &job, const QUrl &refused);
+    void done(const TJob &job);
 
     QNetworkAccessManager *FNet;
     QList<TJob> FQueue;
     QHash<QString, int> FPerHost;
+    QHash<QString, int> FPerSite; // books queued or running, by site
     QHash<QString, bool> FAsked; // books queued or running
     int FRunning = 0;
     bool FStopping = false;

@@ -52,6 +52,8 @@ private slots:
     void contentsPage();
     void contentsFacts_data();
     void contentsFacts();
+    void sameSite_data();
+    void sameSite();
     void prefetchWorth_data();
     void prefetchWorth();
     void prefetchServesOnlyFreshCopy();
@@ -215,6 +217,31 @@ void TestChapterLinks::contentsFacts()
     QCOMPARE(links.linksIntoBook, linksIntoBook);
 }
 
+void TestChapterLinks::sameSite_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same host and port") << "http://127.0.0.1:8001/b/1.html" << "http://127.0.0.1:8001/b/" << true;
+    QTest::newRow("another port") << "http://127.0.0.1:8001/b/1.html" << "http://127.0.0.1:8002/b/" << false;
+    QTest::newRow("a port against none") << "http://book.example.com/b/1.html" << "http://book.example.com:8080/b/" << false;
+    QTest::newRow("the default port written") << "http://book.example.com/b/1.html" << "http://book.example.com:80/b/" << true;
+    QTest::newRow("https's default port written") << "https://book.example.com:443/b/1.html" << "https://book.example.com/b/" << true;
+    QTest::newRow("host in capitals") << "http://book.example.com/b/1.html" << "http://BOOK.example.com/b/" << true;
+    QTest::newRow("another scheme") << "http://book.example.com/b/1.html" << "https://book.example.com/b/" << false;
+    QTest::newRow("another host") << "http://book.example.com/b/1.html" << "http://www.example.com/b/" << false;
+}
+
+// Whether the contents a chapter names is asked in the background, and its
+// next chapter fetched ahead: only on the page's own server.
+void TestChapterLinks::sameSite()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, link);
+    QFETCH(bool, same);
+    QCOMPARE(ChapterLinks::SameSite(QUrl(page), QUrl(link)), same);
+}
+
 void TestChapterLinks::prefetchWorth_data()
 {
     QTest::addColumn<QString>("next");
@@ -224,6 +251,7 @@ void TestChapterLinks::prefetchWorth_data()
     QTest::newRow("host in capitals") << "http://BOOK.example.com/b/2.html" << true;
     QTest::newRow("another host") << "http://www.example.com/b/2.html" << false;
     QTest::newRow("another scheme") << "https://book.example.com/b/2.html" << false;
+    QTest::newRow("another port") << "http://book.example.com:8080/b/2.html" << false;
     QTest::newRow("the page itself") << "http://book.example.com/b/1.html#end" << false;
     QTest::newRow("a command") << "rc:del0" << false;
     QTest::newRow("nothing") << "" << false;
