@@ -171,6 +171,9 @@ void TFLekto::CheckNewChapters(bool now)
             if (jobs.size() >= kMostBooksAsked)
                 continue;
             TUpdateChecker::TJob job{book, contentsOf(book, known), {}, {}};
+            // The history keeps no scheme: a book whose chapters have not
+            // named their contents page is asked over https first.
+            job.schemeGuessed = !known || known->contents.isEmpty();
             if (known && !stale && known->fetched == job.contents.toString()) {
                 job.etag = known->etag;
                 job.lastModified = known->lastModified;
