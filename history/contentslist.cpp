@@ -636,6 +636,11 @@ TKeys KeysOf(const QStringList &links)
     return keys;
 }
 
+TKept Keep(const TChapters &list)
+{
+    return {KeysOf(list.links), list.links.isEmpty() ? QString() : list.links.last(), list.newestTitle};
+}
+
 int NewAfter(const TKeys &keys, const QString &placeAddress)
 {
     const QString place = Bare(placeAddress);

@@ -51,6 +51,14 @@ quint64 KeyOf(const QString &bare);
 TKeys KeysOf(const QStringList &links);
 int NewAfter(const TKeys &keys, const QString &placeAddress);
 
+// What is kept of a list once read: its keys, its newest chapter's key and
+// that chapter's link text.
+struct TKept {
+    TKeys keys;
+    QString newest, newestTitle;
+};
+TKept Keep(const TChapters &list);
+
 // An address as the lists keep it, so that the same page is one key however
 // it was written: no scheme, user or fragment; the host in small letters
 // and without port 80 (443 for https); escapes in capitals, characters

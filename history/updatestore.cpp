@@ -1,12 +1,39 @@
 #include "updatestore.h"
 
+#include "contentslist.h"
 #include "jsonfile.h"
+
+#include <QtCore/QtEndian>
+
+#include <algorithm>
 
 #include <QtCore/QJsonObject>
 
 namespace {
 
 constexpr int kVersion = 1;
+
+// Keys as 8 bytes each, little-endian, in Base64.
+QString keysText(const QList<quint64> &keys)
+{
+    QByteArray bytes(keys.size() * 8, Qt::Uninitialized);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        qToLittleEndian(keys[i], bytes.data() + i * 8);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QList<quint64> keysFrom(const QString &text)
+{
+    const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    QList<quint64> keys;
+    const QByteArray &bytes = result.decoded;
+    if (!result || bytes.size() % 8 != 0)
+        return keys; // not ours: counted again from the next answer
+    keys.reserve(bytes.size() / 8);
+    for (qsizetype i = 0; i < bytes.size(); i += 8)
+        keys.append(qFromLittleEndian<quint64>(bytes.constData() + i));
+    return keys;
+}
 
 } // namespace
 
@@ -34,9 +61,22 @@ bool TUpdateStore::Load(const QString &fileName)
         b.place = o.value(QStringLiteral("place")).toString();
         b.count = qMax(-1, o.value(QStringLiteral("count")).toInt(-1));
         b.marked = o.value(QStringLiteral("marked")).toString();
+        b.keys = keysFrom(o.value(QStringLiteral("keys")).toString());
+        b.grown = qMax(0, o.value(QStringLiteral("grown")).toInt());
+        b.grownAt = o.value(QStringLiteral("grownAt")).toString();
         FBooks.insert(it.key(), b);
     }
     return true;
+}
+
+// The keys from the place on: what counting needs while the reader reads
+// on, a few bytes for a reader near the newest chapter.
+QList<quint64> TUpdateStore::keptKeys(const TBook &b)
+{
+    qsizetype from = b.keys.size() - kKeysKept;
+    if (const int after = ContentsList::NewAfter(b.keys, b.place); after >= 0)
+        from = std::max(from, b.keys.size() - 1 - after);
+    return from <= 0 ? b.keys : b.keys.mid(from);
 }
 
 void TUpdateStore::Save(const QString &fileName) const
@@ -56,6 +96,9 @@ void TUpdateStore::Save(const QString &fileName) const
                                    {QStringLiteral("place"), b.place},
                                    {QStringLiteral("count"), b.count},
                                    {QStringLiteral("marked"), b.marked},
+                                   {QStringLiteral("keys"), keysText(keptKeys(b))},
+                                   {QStringLiteral("grown"), b.grown},
+                                   {QStringLiteral("grownAt"), b.grownAt},
                                });
     }
     JsonFile::Write(fileName, QJsonObject{{QStringLiteral("version"), kVersion}, {QStringLiteral("books"), books}});

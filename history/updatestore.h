@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -22,7 +23,18 @@ public:
         QString place;       // the reader's place the count was made for (bare address)
         int count = -1;      // chapters after it; -1: not known
         QString marked;      // the newest chapter the book was marked unread for
+        // The chapters' keys (ContentsList::KeysOf) as last listed, to count
+        // again when the reader moves without asking the site. Whole when
+        // read this run; the file keeps them from the place on (at most
+        // kKeysKept), which counts for every place the reader reads on to.
+        QList<quint64> keys;
+        bool keysWhole = false;
+        // Chapters that came since the reader last opened the book, and the
+        // place they were counted at: the book opened since when it moved.
+        int grown = 0;
+        QString grownAt;
     };
+    static constexpr int kKeysKept = 1000;
 
     // Reads the file; false (and an empty store) when it is there but
     // cannot be read as a store, in which case it is kept aside.
@@ -42,6 +54,9 @@ public:
     bool Changed() const { return FChanged; }
     void MarkChanged() { FChanged = true; }
     void MarkSaved() { FChanged = false; }
+
+    // What the file keeps of a book's keys.
+    static QList<quint64> keptKeys(const TBook &book);
 
 private:
     QHash<QString, TBook> FBooks;

@@ -259,8 +259,12 @@ private:
     } FLastTurn;
     // Each book's contents page as its chapters link to it, this session.
     QHash<QString, QUrl> FContentsOf;
-    // The chapter lists answered this session, by book.
-    QHash<QString, ContentsList::TChapters> FChapterLists;
+    // Contents pages being read off the window's thread, and the books that
+    // got chapters since 检查更新 (-1: it was not asked).
+    int FContentsParsing = 0, FRoundGrown = -1;
+    void ContentsParsed(const TUpdateChecker::TAnswer &answer, const ContentsList::TKept &kept);
+    void CountNewChapters(const QString &book, int grown);
+    void NewChaptersRoundEnded();
     bool FShowsStartPage = false; // the start page is (being) shown
     // A command of the start page names its entry by position, which holds
     // only in the listing it was clicked on: the start page asked for last,

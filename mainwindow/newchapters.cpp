@@ -12,13 +12,17 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
+#include <QtCore/QPromise>
 #include <QtCore/QSettings>
+#include <QtCore/QThreadPool>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -69,8 +73,30 @@ QString bookRowCommand(const TEntry &e)
     return (e.fattening ? QStringLiteral("rc:L2Del") : QStringLiteral("rc:Del")) + QString::number(e.index);
 }
 
+// Whether the chapters that came are still news: the reader has neither
+// moved in the book nor marked it read since they were counted.
+bool grownShown(const TUpdateStore::TBook &b, const THisRecord &r, const QString &place)
+{
+    return b.grown > 0 && r.IsRead == 0 && b.grownAt == place;
+}
+
+// The chapters after the place by the keys known; -1 when they cannot tell
+// (the place is not listed, or lies before the part of the list kept).
+int countByKeys(const TUpdateStore::TBook &b, const QString &place, bool &known)
+{
+    const int count = b.keys.isEmpty() ? -1 : ContentsList::NewAfter(b.keys, place);
+    known = count >= 0 || b.keysWhole;
+    return count;
+}
+
+// A page this large is a while in the reading: what was learned is saved
+// before, so that an end meanwhile does not ask for it again at the start.
+constexpr qsizetype kLargeContents = 1024 * 1024;
+
 // Puts the counts into the start page: after each book's title in its row,
 // "新N章" with the newest chapter's title on hover; gone where nothing is new.
+// Beside it, "新+N" for the chapters that came since the reader last opened
+// the book, which "新N章" alone does not tell from chapters not read yet.
 // A book found new just now is shown unread as the history has it now.
 // The rows are found in one pass over the page: a query for each book
 // walked the whole page each time (19 s for 2,000 books in 20,000 rows).
@@ -82,11 +108,15 @@ else{const want=new Set(rows.map(r=>r.row));
  for(const a of document.querySelectorAll('a[href^="rc:"]')){const h=a.getAttribute('href');if(want.has(h)&&!at.has(h))at.set(h,a);}}
 for(const r of rows){
  const a=at.get(r.row);const tr=a&&a.closest('tr');if(!tr)continue;
- const td=tr.cells[tr.cells.length-1];let s=td.querySelector('span.lekto-new');
+ const td=tr.cells[tr.cells.length-1];let s=td.querySelector('span.lekto-new');let g=td.querySelector('span.lekto-grown');
  if(r.count>0){if(!s){s=document.createElement('span');s.className='lekto-new';
-  s.style.cssText='color:#D9480F;font-weight:bold;margin-left:0.6em;white-space:nowrap';td.appendChild(s);}
+  s.style.cssText='color:#D9480F;font-weight:bold;margin-left:0.6em;white-space:nowrap';td.insertBefore(s,g);}
   s.textContent='新'+r.count+'章';s.title=r.title;}
  else if(s)s.remove();
+ if(r.grown>0){if(!g){g=document.createElement('span');g.className='lekto-grown';
+  g.style.cssText='color:#FFFFFF;background:#D9480F;border-radius:0.3em;padding:0 0.3em;margin-left:0.4em;white-space:nowrap';td.appendChild(g);}
+  g.textContent='新+'+r.grown;g.title='上次打开以来新出'+r.grown+'章';}
+ else if(g)g.remove();
  if(r.unread){for(const f of tr.querySelectorAll('font')){if(f.getAttribute('color')==='#800080')f.setAttribute('color','#0000FF');
   if(f.textContent==='【已阅】')f.textContent='【未阅】';}}
 }})(%1))JS";
@@ -146,7 +176,10 @@ void TFLekto::CheckNewChapters(bool now)
         FUpdateChecker->SetUserAgent(WB1->UserAgent());
         connect(FUpdateChecker, &TUpdateChecker::Answered, this,
                 [this](const TUpdateChecker::TAnswer &a) { Dialogs::guarded([&] { NewChaptersAnswered(a); }); });
+        connect(FUpdateChecker, &TUpdateChecker::Idle, this, [this] { NewChaptersRoundEnded(); });
     }
+    if (now)
+        FRoundGrown = 0;
     const qint64 time = QDateTime::currentMSecsSinceEpoch();
     QSet<QString> books;
     QList<TUpdateChecker::TJob> jobs;
@@ -161,7 +194,8 @@ void TFLekto::CheckNewChapters(bool now)
             const bool moved = known && known->place != place;
             // A count that cannot be made again here (the list is not at
             // hand and the reader read on) asks at once, and whole.
-            const bool stale = moved && !FChapterLists.contains(book) && place != known->newest;
+            bool counts = false;
+            const bool stale = moved && (countByKeys(*known, place, counts), !counts) && place != known->newest;
             // A site that fails is not asked again at every look: once a
             // minute at most, even for a count that has to be made again.
             if (!now && known && time - known->checked < (stale ? 60 * 1000 : kCheckEveryMs))
@@ -182,12 +216,26 @@ void TFLekto::CheckNewChapters(bool now)
         }
     }
     FUpdates.KeepOnly(books);
-    for (auto it = FChapterLists.begin(); it != FChapterLists.end();)
-        it = books.contains(it.key()) ? std::next(it) : FChapterLists.erase(it);
     if (FUpdates.Changed())
         ScheduleSave();
     // A book already being asked is not asked twice.
     FUpdateChecker->Check(jobs);
+    NewChaptersRoundEnded(); // nothing to ask, or all asked already
+}
+
+void TFLekto::NewChaptersRoundEnded()
+{
+    if ((FUpdateChecker && FUpdateChecker->Pending() > 0) || FContentsParsing > 0)
+        return;
+    // All that was learned is written now rather than in a while: an end
+    // before then would ask every site again at the next start.
+    if (Timer1Tag != 0)
+        Timer1Timer();
+    if (FRoundGrown < 0)
+        return;
+    ShowPassingHint(FRoundGrown > 0 ? QStringLiteral("检查更新完毕：%1本书有新章节").arg(FRoundGrown)
+                                     : QStringLiteral("检查更新完毕：没有新章节"));
+    FRoundGrown = -1;
 }
 
 void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
@@ -202,35 +250,95 @@ void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     ScheduleSave();
     if (a.status == 0)
         return;
-    const ContentsList::TChapters *list = nullptr;
-    if (a.status == 200) {
-        const QUrl base = a.answeredFrom.isValid() ? a.answeredFrom : a.contents;
-        const ContentsList::TChapters parsed = ContentsList::Parse(ContentsList::Decode(a.body, a.contentType),
-                                                                   base.toString(), a.book);
-        list = &*FChapterLists.insert(a.book, parsed);
-        b.fetched = a.contents.toString();
-        b.etag = a.etag;
-        b.lastModified = a.lastModified;
-        b.length = int(parsed.links.size());
-        b.newest = parsed.links.isEmpty() ? QString() : parsed.links.last();
-        b.newestTitle = parsed.newestTitle;
-    } else if (const auto it = FChapterLists.constFind(a.book); it != FChapterLists.constEnd()) {
-        list = &*it;
-    }
-    const QString place = ContentsList::Bare(placeOf(*entry.record));
-    int count = -1;
-    if (list) {
-        count = ContentsList::NewAfter(*list, place);
-    } else if (place == b.newest) {
-        count = 0;
-    } else if (place == b.place) {
-        count = b.count; // unchanged, and the reader has not moved
-    } else {
-        // Unchanged, but the reader read on meanwhile and the list is not at
-        // hand: what was known stays, and the next look asks for the page whole.
-        b.etag.clear();
-        b.lastModified.clear();
+    if (a.status != 200) {
+        CountNewChapters(a.book, 0); // unchanged: counted again for the place now
         return;
+    }
+    if (a.body.size() >= kLargeContents && Timer1Tag != 0)
+        Timer1Timer();
+    // Read off the window's thread: a page of megabytes takes a moment even
+    // read in one pass. What comes back is only what counting needs.
+    TUpdateChecker::TAnswer about = a;
+    about.body.clear();
+    const QUrl base = a.answeredFrom.isValid() ? a.answeredFrom : a.contents;
+    auto promise = std::make_shared<QPromise<ContentsList::TKept>>();
+    auto *reading = new QFutureWatcher<ContentsList::TKept>(this);
+    // The window's child: gone with the window, so no result arrives at a
+    // window that is no more.
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, about] {
+        reading->deleteLater();
+        --FContentsParsing;
+        if (reading->future().resultCount() > 0) {
+            const ContentsList::TKept kept = reading->result();
+            Dialogs::guarded([&] { ContentsParsed(about, kept); });
+        }
+        NewChaptersRoundEnded();
+    });
+    reading->setFuture(promise->future());
+    ++FContentsParsing;
+    QThreadPool::globalInstance()->start([promise, body = a.body, contentType = a.contentType, page = base.toString(), book = a.book] {
+        promise->start();
+        try {
+            promise->addResult(ContentsList::Keep(ContentsList::Parse(ContentsList::Decode(body, contentType), page, book)));
+        } catch (...) {
+            // Out of memory on a page beyond reason: no list, nothing counted.
+        }
+        promise->finish();
+    });
+}
+
+void TFLekto::ContentsParsed(const TUpdateChecker::TAnswer &a, const ContentsList::TKept &kept)
+{
+    // The book may have gone, or moved in the lists, while its page was read.
+    if (!findEntry(*FLektoHis, a.book).record)
+        return;
+    TUpdateStore::TBook &b = FUpdates.Book(a.book);
+    // Chapters after the newest one known: they came since the last look.
+    int grown = 0;
+    if (!b.newest.isEmpty() && kept.newest != b.newest)
+        grown = std::max(0, ContentsList::NewAfter(kept.keys, b.newest));
+    b.fetched = a.contents.toString();
+    b.etag = a.etag;
+    b.lastModified = a.lastModified;
+    b.length = int(kept.keys.size());
+    b.newest = kept.newest;
+    b.newestTitle = kept.newestTitle;
+    b.keys = kept.keys;
+    b.keysWhole = true;
+    CountNewChapters(a.book, grown);
+}
+
+void TFLekto::CountNewChapters(const QString &book, int grown)
+{
+    const TEntry entry = findEntry(*FLektoHis, book);
+    if (!entry.record)
+        return;
+    TUpdateStore::TBook &b = FUpdates.Book(book);
+    const QString place = ContentsList::Bare(placeOf(*entry.record));
+    bool known = false;
+    int count = countByKeys(b, place, known);
+    if (!known) {
+        if (place == b.newest) {
+            count = 0;
+        } else if (place == b.place) {
+            count = b.count; // unchanged, and the reader has not moved
+        } else {
+            // Unchanged, but the reader went back before the part of the
+            // list kept: what was known stays, and the next look asks for
+            // the page whole.
+            b.etag.clear();
+            b.lastModified.clear();
+            return;
+        }
+    }
+    if (grown > 0) {
+        // Opened since the last chapters came: those are no news any more.
+        if (!grownShown(b, *entry.record, place))
+            b.grown = 0;
+        b.grown += grown;
+        b.grownAt = place;
+        if (FRoundGrown >= 0)
+            ++FRoundGrown;
     }
     b.place = place;
     b.count = count;
@@ -245,7 +353,7 @@ void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
         }
     }
     ScheduleSave();
-    ShowNewChapterCounts(a.book, marked);
+    ShowNewChapterCounts(book, marked);
 }
 
 void TFLekto::ShowNewChapterCounts(const QString &book, bool markedUnread)
@@ -253,18 +361,28 @@ void TFLekto::ShowNewChapterCounts(const QString &book, bool markedUnread)
     if (!FShowsStartPage || !WB1->ShowsOwnDocument())
         return;
     QJsonArray rows;
+    bool recounted = false;
     const auto add = [&](const QString &key, const TEntry &e) {
         const TUpdateStore::TBook *b = FUpdates.Find(key);
         if (!b || !e.record)
             return;
-        // What is shown is made for the place the reader has now.
+        // What is shown is made for the place the reader has now: where they
+        // read on, counted again from the chapters known.
         const QString place = ContentsList::Bare(placeOf(*e.record));
         int count = b->place == place ? b->count : -1;
-        if (const auto it = FChapterLists.constFind(key); it != FChapterLists.constEnd())
-            count = ContentsList::NewAfter(*it, place);
+        bool known = false;
+        if (const int n = countByKeys(*b, place, known); known && (place != b->place || n != b->count)) {
+            count = n;
+            TUpdateStore::TBook &m = FUpdates.Book(key);
+            m.place = place;
+            m.count = count;
+            b = &m;
+            recounted = true;
+        }
         rows.append(QJsonObject{{QStringLiteral("row"), bookRowCommand(e)},
                                 {QStringLiteral("count"), count},
                                 {QStringLiteral("title"), b->newestTitle},
+                                {QStringLiteral("grown"), grownShown(*b, *e.record, place) ? b->grown : 0},
                                 {QStringLiteral("unread"), markedUnread}});
     };
     if (!book.isEmpty()) {
@@ -279,6 +397,8 @@ void TFLekto::ShowNewChapterCounts(const QString &book, bool markedUnread)
             }
         }
     }
+    if (recounted)
+        ScheduleSave();
     if (rows.isEmpty())
         return;
     WB1->RunInOwnDocument(QString::fromUtf8(kShowCounts).arg(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))));

@@ -51,6 +51,7 @@ private slots:
     void linksWrittenAsPagesWriteThem();
     void numbersAloneAreChapters();
     void keysCountAsTheListDoes();
+    void storeKeepsTheKeysFromThePlaceOn();
 };
 
 // The block of the newest chapters counts each chapter once, at its place
@@ -352,6 +353,61 @@ void TestContentsList::keysCountAsTheListDoes()
         QCOMPARE(ContentsList::NewAfter(tail, p), whole > 2 ? -1 : whole);
     }
     QCOMPARE(ContentsList::KeyOf(QStringLiteral("novel.test/book/7/1.html")), Q_UINT64_C(0x8a3742709ac056ac));
+}
+
+// The file keeps a list's keys from the reader's place on, so that reading
+// on is counted after a restart; a reader far behind keeps the newest
+// kKeysKept; keys that are not ours are dropped, not misread.
+void TestContentsList::storeKeepsTheKeysFromThePlaceOn()
+{
+    QStringList links;
+    for (int n = 1; n <= 3000; ++n)
+        links << QStringLiteral("s.test/b/%1.html").arg(n);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QString::fromLatin1(TUpdateStore::kFileName));
+    TUpdateStore store;
+    TUpdateStore::TBook &near = store.Book(QStringLiteral("s.test/b"));
+    near.keys = ContentsList::KeysOf(links);
+    near.keysWhole = true;
+    near.place = QStringLiteral("s.test/b/2990.html");
+    near.grown = 3;
+    near.grownAt = near.place;
+    TUpdateStore::TBook &far = store.Book(QStringLiteral("s.test/c"));
+    far.keys = near.keys;
+    far.place = QStringLiteral("s.test/b/5.html");
+    store.Book(QStringLiteral("s.test/d")).place = QStringLiteral("s.test/d/1.html");
+    store.Save(file);
+
+    TUpdateStore again;
+    QVERIFY(again.Load(file));
+    const TUpdateStore::TBook *b = again.Find(QStringLiteral("s.test/b"));
+    QCOMPARE(b->keys.size(), 11);
+    QVERIFY(!b->keysWhole);
+    QCOMPARE(ContentsList::NewAfter(b->keys, QStringLiteral("http://s.test/b/2995.html")), 5);
+    QCOMPARE(ContentsList::NewAfter(b->keys, QStringLiteral("http://s.test/b/2989.html")), -1);
+    QCOMPARE(b->grown, 3);
+    QCOMPARE(b->grownAt, QStringLiteral("s.test/b/2990.html"));
+    const TUpdateStore::TBook *c = again.Find(QStringLiteral("s.test/c"));
+    QCOMPARE(c->keys.size(), TUpdateStore::kKeysKept);
+    QCOMPARE(ContentsList::NewAfter(c->keys, QStringLiteral("http://s.test/b/2001.html")), 999);
+    QVERIFY(again.Find(QStringLiteral("s.test/d"))->keys.isEmpty());
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    const qsizetype at = text.indexOf('"', text.indexOf("\"keys\":") + 7) + 1;
+    QVERIFY(at > 8);
+    text.insert(at, "!!!");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    TUpdateStore damaged;
+    QVERIFY(damaged.Load(file));
+    int dropped = 0;
+    for (const char *book : {"s.test/b", "s.test/c"})
+        dropped += damaged.Find(QString::fromLatin1(book))->keys.isEmpty();
+    QCOMPARE(dropped, 1);
 }
 
 QTEST_GUILESS_MAIN(TestContentsList)

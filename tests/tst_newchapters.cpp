@@ -51,6 +51,8 @@ private slots:
     void initTestCase();
     void countsInBothListsAndNothingForFailures();
     void unchangedAnswersAndTheCountGoneOnceRead();
+    void countedAgainWhenReadingOnAndNewsToldApart();
+    void aLargePageReadAsidePromptlyKept();
 
 private:
     QString book(const QString &name) const { return QStringLiteral("127.0.0.1:%1/%2").arg(FServer.port()).arg(name); }
@@ -58,6 +60,8 @@ private:
     QHash<QString, QStringList> countsShown(LektoHarness &h);
     bool waitForCounts(LektoHarness &h, const QHash<QString, QStringList> &expected, int ms = 20000);
     int requestsFor(const QByteArray &path) const;
+    // The "新+N" marks shown now: row -> text.
+    QHash<QString, QString> grownShown(LektoHarness &h);
 
     TestHttpServer FServer;
 };
@@ -113,6 +117,18 @@ bool TestNewChapters::waitForCounts(LektoHarness &h, const QHash<QString, QStrin
     if (!ok)
         qWarning() << "shown:" << shown << "expected:" << expected;
     return ok;
+}
+
+QHash<QString, QString> TestNewChapters::grownShown(LektoHarness &h)
+{
+    const QString json = h.js(QStringLiteral(
+        "JSON.stringify([...document.querySelectorAll('span.lekto-grown')].map(s=>{const tr=s.closest('tr');"
+        "return [tr.querySelector('a[href^=\"rc:Del\"],a[href^=\"rc:L2Del\"]').getAttribute('href'),s.textContent];}))"))
+                             .toString();
+    QHash<QString, QString> shown;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
+        shown.insert(v.toArray()[0].toString(), v.toArray()[1].toString());
+    return shown;
 }
 
 int TestNewChapters::requestsFor(const QByteArray &path) const
@@ -218,6 +234,91 @@ void TestNewChapters::unchangedAnswersAndTheCountGoneOnceRead()
     QTest::qWait(500);
     QVERIFY(countsShown(h).isEmpty());
     QCOMPARE(w.FLektoHis->Bookmarks()[0]->IsRead, 1);
+    QVERIFY(h.errors.isEmpty());
+}
+
+// After a restart the list is not read again (the page answers 304), yet
+// reading on counts at once from what was kept of it. Chapters that came at
+// a check show apart from chapters not read yet, until the book is opened;
+// 检查更新 says how many books got chapters.
+void TestNewChapters::countedAgainWhenReadingOnAndNewsToldApart()
+{
+    const auto contents = [](int chapters) {
+        TestHttpServer::Response r{200, "text/html; charset=utf-8", contentsPage(chapters).toUtf8(), {}, false};
+        r.headers << qMakePair(QByteArray("ETag"), QByteArray("\"g-") + QByteArray::number(chapters) + '"');
+        return r;
+    };
+    for (int n = 1; n <= 8; ++n)
+        FServer.route("/g/" + QByteArray::number(n) + ".html", chapter(QStringLiteral("g"), {}, n, QStringLiteral("./")));
+    FServer.route("/g/", contents(5));
+    LektoHarness h;
+    h.checksNewChapters = true;
+    h.open();
+    QVERIFY(h.type(FServer.url(QStringLiteral("/g/3.html"))));
+    QVERIFY(h.type(QStringLiteral("rc:GoStart")));
+    const QString row = QStringLiteral("rc:Del0");
+    QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新2章"), chapterTitle(5)}}}));
+    QVERIFY(grownShown(h).isEmpty()); // the first look knows of nothing earlier
+    h.window->close();
+    h.window.reset();
+
+    // A new run: the page unchanged, the reader reads on.
+    h.open();
+    QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新2章"), chapterTitle(5)}}}));
+    const int asked = requestsFor("/g/");
+    QVERIFY(h.type(FServer.url(QStringLiteral("/g/4.html"))));
+    QVERIFY(h.type(QStringLiteral("rc:GoStart")));
+    QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新1章"), chapterTitle(5)}}}, 3000));
+    QCOMPARE(requestsFor("/g/"), asked);
+
+    // Three chapters come; 检查更新 finds them.
+    FServer.route("/g/", contents(8));
+    QVERIFY(h.mouseClick(QStringLiteral("#lekto-check"), Qt::LeftButton, false));
+    QString hint;
+    QVERIFY(waitUntil([&] { return (hint = h.window->pHint->Caption()).startsWith(QStringLiteral("检查更新完毕")); }, 20000));
+    QCOMPARE(hint, QStringLiteral("检查更新完毕：1本书有新章节"));
+    QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新4章"), chapterTitle(8)}}}));
+    QCOMPARE(grownShown(h), (QHash<QString, QString>{{row, QStringLiteral("新+3")}}));
+    QCOMPARE(h.window->FLektoHis->Bookmarks()[0]->IsRead, 0);
+
+    // Shown again, the news stay; opened and read on, they are news no more.
+    QVERIFY(h.type(QStringLiteral("rc:GoStart")));
+    QVERIFY(waitUntil([&] { return grownShown(h).value(row) == QStringLiteral("新+3"); }, 3000));
+    QVERIFY(h.type(FServer.url(QStringLiteral("/g/5.html"))));
+    QVERIFY(h.type(QStringLiteral("rc:GoStart")));
+    QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新3章"), chapterTitle(8)}}}, 3000));
+    QVERIFY(grownShown(h).isEmpty());
+
+    // Nothing came at the next 检查更新, and the hint line says so.
+    QVERIFY(h.mouseClick(QStringLiteral("#lekto-check"), Qt::LeftButton, false));
+    QVERIFY(waitUntil([&] { return (hint = h.window->pHint->Caption()).startsWith(QStringLiteral("检查更新完毕")); }, 20000));
+    QCOMPARE(hint, QStringLiteral("检查更新完毕：没有新章节"));
+    QVERIFY(h.errors.isEmpty());
+}
+
+// A contents page of megabytes of links left open is read aside of the
+// window in a moment, and what was learned is on disk at once, not after the
+// deferred save (which a freeze once kept from coming, so that every start
+// froze again).
+void TestNewChapters::aLargePageReadAsidePromptlyKept()
+{
+    for (int n = 1; n <= 5; ++n)
+        FServer.route("/h/" + QByteArray::number(n) + ".html", chapter(QStringLiteral("h"), {}, n, QStringLiteral("./")));
+    const QByteArray large = QByteArray("<a href=1.html>x").repeated(100000) + contentsPage(5).toUtf8();
+    FServer.route("/h/", large);
+    LektoHarness h;
+    h.checksNewChapters = true;
+    h.open();
+    QVERIFY(h.type(FServer.url(QStringLiteral("/h/3.html"))));
+    QVERIFY(h.type(QStringLiteral("rc:GoStart")));
+    QVERIFY(waitUntil([&] { return requestsFor("/h/") >= 1; }, 20000));
+    const QString file = h.dir.filePath(QStringLiteral("LektoUpdates.json"));
+    QVERIFY(waitUntil([&] {
+        TUpdateStore store;
+        const TUpdateStore::TBook *b = store.Load(file) ? store.Find(book(QStringLiteral("h"))) : nullptr;
+        return b && b->checked > 0 && b->count == 2;
+    }, 8000));
+    QVERIFY(waitForCounts(h, {{QStringLiteral("rc:Del0"), {QStringLiteral("新2章"), chapterTitle(5)}}}, 3000));
     QVERIFY(h.errors.isEmpty());
 }
 
