@@ -1,7 +1,8 @@
 // Asking books for new chapters: a simulated web of 200 books on 5 hosts
 // (every answer 200 ms late, contents pages of 2,000 chapters), asked twice:
 // the second time every page is unchanged and answers 304. And the reading
-// of one contents page of 5,000 chapters.
+// of one contents page of 5,000 chapters, of a page of 1 MiB of links left
+// open, and what is held in memory of 500 books' lists of 3,000 chapters.
 #include "contentslist.h"
 #include "testhttpserver.h"
 #include "updatechecker.h"
@@ -12,6 +13,8 @@
 #include <QtCore/QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 
@@ -41,6 +44,49 @@ void BM_ParseContents5000(benchmark::State &state)
     state.counters["chapters"] = found;
 }
 BENCHMARK(BM_ParseContents5000)->Unit(benchmark::kMillisecond);
+
+// A page of links never closed: each once searched for its end to the
+// page's end (84 s at 1 MiB).
+void BM_ParseOpenLinks1MiB(benchmark::State &state)
+{
+    const QString page = QStringLiteral("<a href=1.html>x").repeated(1024 * 1024 / 16);
+    for (auto _ : state) {
+        const auto list = ContentsList::Parse(page, QStringLiteral("http://www.site.test/book/1/"), QStringLiteral("www.site.test/book/1"));
+        benchmark::DoNotOptimize(list.links.size());
+    }
+}
+BENCHMARK(BM_ParseOpenLinks1MiB)->Unit(benchmark::kMillisecond);
+
+// The heap in use, in bytes.
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd);
+}
+
+// What the window holds of every book's list between looks: the lists as
+// read, and what counting keeps of them.
+void memoryOfLists()
+{
+    constexpr int books = 500, chapters = 3000;
+    const QByteArray page = contentsPage(chapters).toUtf8();
+    QList<ContentsList::TChapters> lists;
+    const qint64 start = heapInUse();
+    for (int b = 0; b < books; ++b) {
+        const QString book = QStringLiteral("www.site%1.test/book/%2").arg(b % 5).arg(b);
+        lists.append(ContentsList::Parse(ContentsList::Decode(page, "text/html; charset=utf-8"), QStringLiteral("http://") + book + u'/', book));
+    }
+    const qint64 whole = heapInUse() - start;
+    QList<ContentsList::TKept> kept;
+    for (const auto &list : lists)
+        kept.append(ContentsList::Keep(list));
+    lists.clear();
+    lists.squeeze();
+    const qint64 keys = heapInUse() - start;
+    std::printf("\nlists of %d books of %d chapters held between looks:\n", books, chapters);
+    std::printf("  as read (addresses and titles): %7.1f MB\n", double(whole) / 1e6);
+    std::printf("  kept for counting (8-byte keys): %6.1f MB  (%.3f of the lists)\n\n", double(keys) / 1e6,
+                whole ? double(keys) / double(whole) : 0.0);
+}
 
 struct TRound {
     qint64 ms = 0;
@@ -121,6 +167,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     simulatedWeb();
+    memoryOfLists();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

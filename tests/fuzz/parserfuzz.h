@@ -20,3 +20,7 @@ int FuzzPeImports(const std::uint8_t *data, std::size_t size);
 
 // The chapter links taken from a page's answer, as JSON or as typed values.
 int FuzzChapterAnswer(const std::uint8_t *data, std::size_t size);
+
+// A book's contents page: its text decoded, its chapters read in time that
+// grows with the page alone, each found again as a place, by its key too.
+int FuzzContentsPage(const std::uint8_t *data, std::size_t size);
