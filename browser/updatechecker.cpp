@@ -206,11 +206,13 @@ void TUpdateChecker::ask(const TJob &job, const QUrl &address)
     });
     // Each hop of a redirect is weighed against the one before: a site's
     // answer may not send the request elsewhere.
-    auto refused = std::make_shared<QUrl>();
-    connect(reply, &QNetworkReply::redirected, this, [reply, refused, at = url](const QUrl &to) mutable {
+    auto hops = std::make_shared<THops>();
+    hops->guess = url.scheme() != job.contents.scheme();
+    connect(reply, &QNetworkReply::redirected, this, [reply, hops, at = url](const QUrl &to) mutable {
         const QUrl target = at.resolved(to);
+        hops->redirected = true;
         if (!MayRedirect(at, target)) {
-            *refused = target;
+            hops->refused = target;
             reply->abort();
             return;
         }
@@ -220,18 +222,20 @@ void TUpdateChecker::ask(const TJob &job, const QUrl &address)
     // The manager's own timeout counts from the last byte; a site that
     // trickles gets the same limit in all.
     QTimer::singleShot(kTimeoutMs, reply, [reply] { reply->abort(); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, job, refused] { finished(reply, job, *refused); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, job, hops] { finished(reply, job, *hops); });
 }
 
-void TUpdateChecker::finished(QNetworkReply *reply, const TJob &job, const QUrl &refused)
+void TUpdateChecker::finished(QNetworkReply *reply, const TJob &job, const THops &hops)
 {
     reply->deleteLater();
     if (FStopping)
         return;
+    const QUrl &refused = hops.refused;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // https that could not be reached at all, for an address whose scheme
-    // was a guess: the site is asked over http, as it was read.
-    if (reply->url().scheme() != job.contents.scheme() && firstAddress(job) != job.contents && status == 0 && refused.isEmpty() && reply->error() != QNetworkReply::NoError) {
+    // was a guess: the site is asked over http, as it was read. Once: a
+    // site that then sends the request up to https has answered.
+    if (hops.guess && !hops.redirected && status == 0 && reply->error() != QNetworkReply::NoError) {
         ask(job, job.contents);
         return;
     }

@@ -83,8 +83,14 @@ signals:
 private:
     void startMore();
     void start(const TJob &job);
+    // What became of one request on its way.
+    struct THops {
+        bool guess = false;      // https tried for a scheme not known
+        bool redirected = false; // the site answered with a redirect
+        QUrl refused;            // the redirect not followed
+    };
     void ask(const TJob &job, const QUrl &url);
-    void finished(QNetworkReply *reply, const TJob &job, const QUrl &refused);
+    void finished(QNetworkReply *reply, const TJob &job, const THops &hops);
     void done(const TJob &job);
 
     QNetworkAccessManager *FNet;

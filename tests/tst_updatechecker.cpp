@@ -178,6 +178,14 @@ private slots:
                                  << QStringList{"CONNECT books.example:443", "GET http://books.example/g/"} << 200;
         QTest::newRow("known http") << "http://books.example/g/" << false << QStringList{"GET http://books.example/g/"} << 200;
         QTest::newRow("known https") << "https://books.example/g/" << false << QStringList{"CONNECT books.example:443"} << 0;
+        QTest::newRow("guessed, sent up to https by the site") << "http://books.example/up/" << true
+                                                               << QStringList{"CONNECT books.example:443", "GET http://books.example/up/",
+                                                                              "CONNECT books.example:443"}
+                                                               << 0;
+        QTest::newRow("guessed, with a fragment") << "http://books.example/g/#list" << true
+                                                  << QStringList{"CONNECT books.example:443", "GET http://books.example/g/"} << 200;
+        QTest::newRow("known https, with a fragment") << "https://books.example/g/#list" << false
+                                                      << QStringList{"CONNECT books.example:443"} << 0;
         QTest::newRow("guessed, a port of its own") << "http://books.example:8080/g/" << true
                                                     << QStringList{"GET http://books.example:8080/g/"} << 200;
     }
@@ -190,6 +198,7 @@ private slots:
         TestHttpServer proxy;
         proxy.route("http://books.example/g/", "<title>目录</title>");
         proxy.route("http://books.example:8080/g/", "<title>目录</title>");
+        proxy.route("http://books.example/up/", redirect("https://books.example/up/", 301));
         TUpdateChecker checker;
         checker.SetProxy(QStringLiteral("127.0.0.1"), proxy.port());
         const auto answers = run(checker, {job(QStringLiteral("g"), contents, guessed)});
@@ -199,7 +208,7 @@ private slots:
         // Asked over http after all, the answer is still the job's.
         QCOMPARE(a.contents, QUrl(contents));
         if (status == 200)
-            QCOMPARE(a.answeredFrom, QUrl(contents));
+            QCOMPARE(a.answeredFrom, QUrl(contents).adjusted(QUrl::RemoveFragment));
     }
 
     // Many books of one site: a round asks kPerSiteInRound of them, "www."
