@@ -26,8 +26,9 @@ public:
     static constexpr qint64 kMaxBytes = 16 * 1024 * 1024; // a contents page larger than this is none
     // Books of one site asked in one round (counting those still asked from
     // the last): a site whose chapters each look like a book of their own
-    // would otherwise get hundreds of requests at every look.
-    static constexpr int kPerSiteInRound = 10;
+    // would otherwise get hundreds of requests at every look. The rest are
+    // still due, and go at the next look.
+    static constexpr int kPerSiteInRound = 20;
 
     struct TJob {
         QString book;   // the history's key of the book

@@ -218,7 +218,8 @@ private slots:
     {
         TestHttpServer proxy;
         QList<TUpdateChecker::TJob> many;
-        for (int n = 1; n <= 15; ++n) {
+        const int books = TUpdateChecker::kPerSiteInRound + 5;
+        for (int n = 1; n <= books; ++n) {
             const QString host = n % 2 ? QStringLiteral("one.example") : QStringLiteral("www.one.example");
             many << job(QStringLiteral("one/%1").arg(n), QStringLiteral("http://%1/b%2/").arg(host).arg(n));
         }
@@ -231,13 +232,13 @@ private slots:
         QCOMPARE(taken, TUpdateChecker::kPerSiteInRound + 2);
         QCOMPARE(answers.size(), TUpdateChecker::kPerSiteInRound + 2);
         QVERIFY(answers.contains(QStringLiteral("two/1")) && answers.contains(QStringLiteral("two/2")));
-        for (int n = 1; n <= 15; ++n)
+        for (int n = 1; n <= books; ++n)
             QCOMPARE(answers.contains(QStringLiteral("one/%1").arg(n)), n <= TUpdateChecker::kPerSiteInRound);
         QCOMPARE(proxy.requests().size(), TUpdateChecker::kPerSiteInRound + 2);
 
         // The next round takes the rest.
-        answers = run(checker, many.mid(TUpdateChecker::kPerSiteInRound, 15 - TUpdateChecker::kPerSiteInRound), &taken);
-        QCOMPARE(taken, 15 - TUpdateChecker::kPerSiteInRound);
+        answers = run(checker, many.mid(TUpdateChecker::kPerSiteInRound, 5), &taken);
+        QCOMPARE(taken, 5);
         QCOMPARE(answers.size(), taken);
 
         // Books still being asked count toward the site's round.
