@@ -18,6 +18,12 @@ const char *const kBuiltIn[] = {
     R"(/(?:本站)?最新(?:网址|地址|域名)\s*[:：]\s*[A-Za-z0-9.:/_\-]*\s*[。.！!]?/)",
     // 手机用户请浏览m.xxx.com阅读，更优质的阅读体验。
     R"(/手机用户请(?:浏览|访问|到)\s*[A-Za-z0-9.:/_\-]+\s*阅读(?:[，,]?[^。！!\n]{0,20}[。！!])?/)",
+    // 一秒记住【某某阁 www.xxx.com】，精彩小说无弹窗免费阅读！
+    R"(/(?:天才)?一秒记住[【\[(（「『]?[^】\]）)」』\n]{0,40}[】\]）)」』]?\s*[，,]?\s*(?:[^。！!\n]{0,30}(?:无弹窗|免费阅读|精彩小说|小说阅读)[^。！!\n]{0,20})?[。.！!]?/)",
+    // 某某阁 www.xxx.com 最快更新<书名>最新章节！
+    R"(/(?:[^\s。！!，,]{1,12}\s*)?(?:(?:https?://)?(?:[A-Za-z0-9-]+\.)+[A-Za-z]{2,6}\s*)?最快更新[^。！!\n]{0,40}最新章节\s*[！!。.]?/)",
+    // 作者：某某 更新时间：2017-06-15 23:00 字数：5018 (the page's spans in one line)
+    R"(/^作者[:：]\s*\S{1,30}?\s*(?:\S{0,12}\s*)?更新时间[:：]\s*[0-9０-９][0-9０-９\-/年月日: ]{5,25}(?:\s*字数[:：]\s*[0-9,，]+字?)?\s*$/)",
     // 本章未完，请点击下一页继续阅读
     R"(/[（(]?本章未完[，,]?\s*请点击下一页继续阅读[。！!]?[)）]?/)",
     // A line that is only an address.
@@ -225,7 +231,9 @@ QString TRules::FileTemplate()
         "# Lekto 阅读视图的广告过滤规则：每行一条。\n"
         "# 普通文字：章节正文中出现这段文字的地方都会删去。\n"
         "# 两个斜杠之间的文字是正则表达式，例如：/本站最新网址[:：]\\S+/\n"
-        "# 删去后只剩标点或空白的行整行删去。以 # 开头的行是说明，不起作用。\n");
+        "# 每条规则只删去它匹配到的文字，行里其余的字留下；删去后只剩标点、空白或网址的行整行删去。\n"
+        "# 要删去整行，请用正则表达式写出整行，例如：/^.*本站.*$/\n"
+        "# 以 # 开头的行是说明，不起作用。\n");
 }
 
 QString TRules::CleanLine(const QString &line) const
@@ -242,18 +250,31 @@ QString TRules::CleanLine(const QString &line) const
     if (s.isEmpty())
         return {};
     bool took = false;
-    for (const QList<TRule> *list : {&BuiltIn(), &FUser})
-        for (const TRule &r : *list) {
+    bool readerTook = false;
+    const auto apply = [&](const QList<TRule> &list) {
+        bool any = false;
+        for (const TRule &r : list) {
             if (r.bounded) {
                 if (!r.bounded->gaveUp() && r.bounded->removeAll(s) == TBoundedRegex::TResult::Removed)
-                    took = true;
+                    any = true;
                 continue;
             }
             if (!r.pattern.match(s).hasMatch())
                 continue;
             s.remove(r.pattern);
-            took = true;
+            any = true;
         }
+        return any;
+    };
+    took = apply(BuiltIn());
+    readerTook = apply(FUser);
+    // What a reader's rule leaves may be site text alone (the address after
+    // the site's name): the built-in rules look at it once more.
+    if (readerTook) {
+        took = true;
+        s = s.trimmed();
+        apply(BuiltIn());
+    }
     if (took) {
         s = s.trimmed();
         if (nothingLeft.match(s).hasMatch())

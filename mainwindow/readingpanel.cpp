@@ -85,6 +85,8 @@ TReadingPanel::TReadingPanel(QWidget *parent) : QDialog(parent)
     LblSample->setMinimumSize(360, 120);
     LblSample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *rules = new QPushButton(QStringLiteral("编辑广告过滤规则…"), this);
+    rules->setToolTip(QStringLiteral("每条规则只删去它匹配到的文字，行里其余的字留下；\n"
+                                     "删去后只剩标点、空白或网址的行整行删去。\n要删去整行，请写正则表达式，例如 /^.*本站.*$/"));
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(rules);

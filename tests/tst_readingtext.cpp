@@ -49,6 +49,15 @@ void TestReadingText::builtInRules_data()
     QTest::newRow("story mentions remembering") << "请记住，他说。" << "请记住，他说。";
     QTest::newRow("punctuation only left") << "　　……" << "……";
     QTest::newRow("spaces only") << "\u00a0\u3000 " << "";
+    QTest::newRow("one second, with the site's name") << "一秒记住【笔趣阁 www.biquge.com】，精彩小说无弹窗免费阅读！" << "";
+    QTest::newRow("one second, other words") << "一秒记住【顶点小说 www.23us.so】，为您提供精彩小说阅读。" << "";
+    QTest::newRow("one second after the story") << "他推开门。一秒记住【笔趣阁 www.biquge.com】，精彩小说无弹窗免费阅读！" << "他推开门。";
+    QTest::newRow("fastest update") << "笔趣阁 www.biquge.com 最快更新剑来最新章节！" << "";
+    QTest::newRow("fastest update, no address") << "笔趣阁最快更新剑来最新章节！" << "";
+    QTest::newRow("story's fastest stays") << "他是这一带最快更新消息的人。" << "他是这一带最快更新消息的人。";
+    QTest::newRow("author and time") << "作者：烽火戏诸侯 更新时间：2017-06-15 23:00:00 字数：5018" << "";
+    QTest::newRow("author and time, run together") << "作者：烽火戏诸侯更新时间：2017-06-15" << "";
+    QTest::newRow("story's author stays") << "作者：这本书的作者是谁？他问。" << "作者：这本书的作者是谁？他问。";
 }
 
 void TestReadingText::builtInRules()
@@ -72,6 +81,10 @@ void TestReadingText::userRules_data()
     QTest::newRow("comments and blank lines") << "# 说明\n\n   \n/x+/\n" << "# 说明" << "# 说明";
     QTest::newRow("crlf and bom") << "\ufeff广告一\r\n广告二\r\n" << "广告一广告二" << "";
     QTest::newRow("part of a line") << "（求收藏）" << "他笑了（求收藏）。" << "他笑了。";
+    // What the rule leaves is site text only (an address, its name's line):
+    // the line goes whole.
+    QTest::newRow("site's name, its address left") << "笔趣阁\n" << "笔趣阁 www.biquge.com" << "";
+    QTest::newRow("site's name, story kept") << "笔趣阁\n" << "他笑了。笔趣阁" << "他笑了。";
 }
 
 void TestReadingText::userRules()
