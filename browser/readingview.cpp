@@ -37,7 +37,7 @@ function isPage(h,w){if(!h)return false;var as=d.querySelectorAll('a[href]');
 for(var i=0;i<as.length;i++)if(as[i].href===h&&w.indexOf(squeeze(as[i].textContent))>=0)return true;return false;}
 var np=isPage(next,pw[0]),pp=isPage(prev,pw[1]);
 function out(state,title,lines,chars){return [state,title,lines,chars,next,prev,contents,np,pp];}
-if(d.getElementById('lekto-reader'))return out('shown','',[],0);
+if(window.lektoReader&&window.lektoReader.isConnected)return out('shown','',[],0);
 if(!b||b.tagName!=='BODY'||(!next&&!prev))return out('none','',[],0);
 var SKIP={SCRIPT:1,STYLE:1,NOSCRIPT:1,IFRAME:1,FORM:1,BUTTON:1,SELECT:1,OPTION:1,INPUT:1,TEXTAREA:1,svg:1,SVG:1,
 CANVAS:1,OBJECT:1,EMBED:1,VIDEO:1,AUDIO:1,TEMPLATE:1,NAV:1,HEADER:1,FOOTER:1,ASIDE:1,MENU:1,LABEL:1,IMG:1};
@@ -75,7 +75,7 @@ cur+=t;if(link)curLink+=count(t);}
 function walk(node,link){for(var n=node.firstChild;n;n=n.nextSibling){
 if(n.nodeType===3){add(n.data,link);continue;}if(n.nodeType!==1)continue;var tg=n.tagName;
 if(tg==='BR'){flush();continue;}if(SKIP[tg])continue;var cs=getComputedStyle(n);
-if(cs.display==='none'||cs.visibility==='hidden')continue;
+if(cs.display==='none'||cs.visibility==='hidden'||parseFloat(cs.fontSize)<1||cs.opacity==='0')continue;
 if(BLOCKS[cs.display]||/^H[1-6]$/.test(tg)||tg==='P'||tg==='DIV'){flush();
 var all=count(n.textContent);if(furniture(n)||(all&&plain(n)<all*0.5))continue;walk(n,link);flush();}
 else walk(n,link||tg==='A');}}
@@ -103,20 +103,25 @@ const QString &readingScript()
     return script;
 }
 
+// Our elements are known by this script world's own variables, which the
+// page cannot see or set: a page's element that takes our ids has them taken
+// away, and never passes for the view.
 const QString kShow = QStringLiteral(R"JS((function(h,c){var d=document,r=d.documentElement,b=d.body;
 if(!r||!b||b.tagName!=='BODY')return false;
+var a=window.lektoReader,st=window.lektoReaderStyle;if(a&&!a.isConnected)a=null;if(st&&!st.isConnected)st=null;
+['lekto-reader','lekto-reader-style'].forEach(function(id){var e;while((e=d.getElementById(id))&&e!==a&&e!==st)e.removeAttribute('id');});
 if(!window.lektoReaderSheets){var ss=[];for(var i=0;i<d.styleSheets.length;i++){var s=d.styleSheets[i];
-if(!s.disabled&&!(s.ownerNode&&s.ownerNode.id==='lekto-reader-style')){s.disabled=true;ss.push(s);}}window.lektoReaderSheets=ss;}
-var st=d.getElementById('lekto-reader-style');if(!st){st=d.createElement('style');st.id='lekto-reader-style';r.appendChild(st);}
-st.textContent=c;var a=d.getElementById('lekto-reader');if(!a){a=d.createElement('div');a.id='lekto-reader';}
+if(!s.disabled&&!(st&&s.ownerNode===st)){s.disabled=true;ss.push(s);}}window.lektoReaderSheets=ss;}
+if(!st){st=d.createElement('style');st.id='lekto-reader-style';r.appendChild(st);window.lektoReaderStyle=st;}
+st.textContent=c;if(!a){a=d.createElement('div');a.id='lekto-reader';window.lektoReader=a;}
 a.innerHTML=h;b.appendChild(a);r.classList.add('lekto-reading');window.scrollTo(0,0);return true;}))JS");
 
 const QString kRestyle = QStringLiteral(
-    "(function(c){var s=document.getElementById('lekto-reader-style');if(!s)return false;s.textContent=c;return true;})");
+    "(function(c){var s=window.lektoReaderStyle;if(!s||!s.isConnected)return false;s.textContent=c;return true;})");
 
 const QString kRemove = QStringLiteral(
-    "(function(){var d=document,a=d.getElementById('lekto-reader');if(!a)return false;a.remove();"
-    "var s=d.getElementById('lekto-reader-style');if(s)s.remove();d.documentElement.classList.remove('lekto-reading');"
+    "(function(){var d=document,a=window.lektoReader;if(!a||!a.isConnected)return false;a.remove();window.lektoReader=null;"
+    "var s=window.lektoReaderStyle;if(s)s.remove();window.lektoReaderStyle=null;d.documentElement.classList.remove('lekto-reading');"
     "(window.lektoReaderSheets||[]).forEach(function(x){x.disabled=false;});window.lektoReaderSheets=null;return true;})()");
 
 } // namespace

@@ -108,6 +108,7 @@ private slots:
     void settingsKeptAcrossRestart();
     void settingsPanelFromHelpAndCorner();
     void halfPureMode();
+    void pageCannotPassForTheView();
 
 private:
     // The view's title, paragraphs and bar links ([text=href]) as shown.
@@ -158,8 +159,36 @@ void TestReadingView::initTestCase()
     FProxy.route("http://read.example.com/br/index.html", indexPage());
     FProxy.route("http://read.example.com/short/1.html",
                  "<title>短</title><div id=content>只有一句话。</div><a href='2.html'>下一章</a>");
+    // A page that takes the view's id, and hides anti-copy text in lines.
+    QByteArray hostile = brChapter(1, "他说<span style='font-size:0'>隐藏乱码甲</span>了一句<span style='opacity:0'>隐藏乱码乙</span>话。<br><br>");
+    hostile.replace("<body>", "<body><div id=lekto-reader>页面自己的元素</div><style id=lekto-reader-style>h1{color:red}</style>");
+    FProxy.route("http://read.example.com/hostile/1.html", hostile);
     FProxy.route("http://read.example.com/rules/1.html",
                  brChapter(1, "本站首发，转载必究<br><br>　　他笑了【求月票，求推荐】。<br><br>"));
+}
+
+// A page whose element has the view's id is still shown in the view, and
+// text a page hides from the eye (font-size 0, transparent) is not read.
+void TestReadingView::pageCannotPassForTheView()
+{
+    LektoHarness h;
+    TFLekto &w = openReading(h);
+    QVERIFY(h.type(QStringLiteral("http://read.example.com/hostile/1.html")));
+    QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView(); }, 10000));
+    const Shown s = shown(h);
+    QVERIFY(s.present);
+    QCOMPARE(s.title, QStringLiteral("第1章 夜雨"));
+    const QString text = s.paragraphs.join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QStringLiteral("他说了一句话。")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("隐藏乱码")));
+    QVERIFY(!text.contains(QStringLiteral("页面自己的元素")));
+    // Off and on again: the view goes and comes, the page's element stays the page's.
+    w.ToggleReadingView();
+    QVERIFY(waitUntil([&] { return !w.WB1->ShowsReadingView(); }, 10000));
+    QVERIFY(h.js(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("页面自己的元素")));
+    w.ToggleReadingView();
+    QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView() && shown(h).present; }, 10000));
+    QVERIFY(h.errors.isEmpty());
 }
 
 void TestReadingView::savedChapters_data()
