@@ -3,6 +3,8 @@
 // the hint line is hidden, in a small note over the page.
 #include "lekto.h"
 
+#include "commandlink.h"
+
 #include "dialogs.h"
 #include "downloadfile.h"
 #include "startaddress.h"
@@ -255,10 +257,15 @@ void TFLekto::BtnOpenFolderClick()
 
 void TFLekto::StatusTextChange(const QString &text)
 {
-    if (!text.isEmpty()) {
+    // Our own commands and documents have addresses the reader never needs
+    // to read ("rc:gengxin"): the line says nothing for them.
+    if (!text.isEmpty() && ParseCommandLink(text).kind == TCommandKind::NotCommand
+        && !text.startsWith(QLatin1String("lekto:"))) {
         setHint(text);
+        FHoverHint = text;
         return;
     }
+    FHoverHint.clear();
     // The pointer has left a link: a passing word (the zoom, the mode)
     // keeps its moment; then a running download's progress comes back, or
     // else the word on the file saved last, with its button.

@@ -287,6 +287,7 @@ private:
     // The counts known, into the start page shown (every book when book is empty).
     void ShowNewChapterCounts(const QString &book = QString(), bool markedUnread = false);
     QString FUncopiedAddress;
+    QString FHoverHint; // the link under the pointer, as the hint line shows it
     void ForgetUncopiedAddress();
     QString FDownloadFolder; // where the reader saved last, for the next proposal
     QString FSavedLine, FSavedFolder; // the hint line's word on the last file saved, and its folder

@@ -55,6 +55,9 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
     setWindowTitle(QStringLiteral("正在打开..."));
     ForgetSavedFile();
     ForgetUncopiedAddress();
+    // A link of the page being left is no word on the next one.
+    if (!FHoverHint.isEmpty() && pHint->Caption() == FHoverHint)
+        StatusTextChange(QString());
     // A page of the web replaces the start page; our own pages come and go
     // through their own calls.
     if (const QUrl target(URL); target.scheme().startsWith(QLatin1String("http")) || target.isLocalFile())

@@ -39,6 +39,7 @@ private slots:
 
     void readingAndManagingABook();
     void commandsActOnTheListingClickedOn();
+    void hintLineShowsOnlyLinksOfThePageShown();
     void commandsFromVisitedSitesDoNothing_data();
     void commandsFromVisitedSitesDoNothing();
     void typedCommands();
@@ -143,6 +144,22 @@ void TestStartPage::commandsActOnTheListingClickedOn()
     QCOMPARE(h.bookTitles(), QStringList{"书a"});
     QVERIFY2(w.pHint->Caption().contains(QStringLiteral("没有执行")), qPrintable(w.pHint->Caption()));
     QVERIFY(h.errors.isEmpty());
+}
+
+void TestStartPage::hintLineShowsOnlyLinksOfThePageShown()
+{
+    LektoHarness h;
+    TFLekto &w = h.open();
+    const QString link = FServer.url(QStringLiteral("/shelf/b/1.html"));
+    // The pointer on a command of the start page: no internal address.
+    w.WB1->OnStatusTextChange(w.WB1, QStringLiteral("rc:gengxin"));
+    QCOMPARE(w.pHint->Caption(), QString());
+    w.WB1->OnStatusTextChange(w.WB1, link);
+    QCOMPARE(w.pHint->Caption(), link);
+    // Opened (a key, not the pointer leaving): the link is no longer there
+    // to be pointed at, and the line does not go on naming it.
+    QVERIFY(h.type(FServer.url(QStringLiteral("/shelf/a/1.html"))));
+    QVERIFY2(w.pHint->Caption() != link, qPrintable(w.pHint->Caption()));
 }
 
 void TestStartPage::commandsFromVisitedSitesDoNothing_data()
