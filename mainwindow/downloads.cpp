@@ -161,10 +161,15 @@ void TFLekto::DownloadChange(const TDownloadState &state)
         const QFontMetrics nfm = LblDownloadNote->fontMetrics();
         const int room = pHint->width() - 14 - (running ? BtnCancelDownload->width() : 0) - (folder.isEmpty() ? 0 : BtnOpenFolder->width());
         if (!running) {
-            const QString line = SavedIn(hfm, said, folder, room);
+            BtnOpenFolder->setVisible(!folder.isEmpty());
+            if (pHint->layout())
+                pHint->layout()->activate();
+            const int free = pHint->CaptionRect().width();
+            const QString line = SavedIn(hfm, said, folder, free);
             setHint(line);
             OfferFolder(line, folder);
-            ShowDownloadNote(SavedIn(nfm, said, folder, kDownloadNoteTextWidth), false, !folder.isEmpty());
+            const bool lineTooShort = hfm.horizontalAdvance(SavedIn(hfm, said, folder, 0)) > free;
+            ShowDownloadNote(SavedIn(nfm, said, folder, kDownloadNoteTextWidth), false, !folder.isEmpty(), lineTooShort);
             return;
         }
         // The download still running has the rest of the line.
@@ -218,10 +223,18 @@ QString TFLekto::SavedIn(const QFontMetrics &fm, const QString &said, const QStr
 void TFLekto::SaySaved(const QString &said, const QString &path)
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    const QString line = SavedIn(pHint->fontMetrics(), said, folder, pHint->width() - 14 - BtnOpenFolder->width());
+    // The room is what the button leaves, once it stands in the line.
+    BtnOpenFolder->setVisible(!folder.isEmpty());
+    if (pHint->layout())
+        pHint->layout()->activate();
+    const int room = pHint->CaptionRect().width();
+    const QString line = SavedIn(pHint->fontMetrics(), said, folder, room);
     setHint(line);
     OfferFolder(line, folder);
-    ShowDownloadNote(SavedIn(LblDownloadNote->fontMetrics(), said, folder, kDownloadNoteTextWidth), false, true);
+    // A line too short to say even the file's name whole (a window of
+    // ordinary size leaves the hint line little room) is helped by the note.
+    const bool lineTooShort = pHint->fontMetrics().horizontalAdvance(SavedIn(pHint->fontMetrics(), said, folder, 0)) > room;
+    ShowDownloadNote(SavedIn(LblDownloadNote->fontMetrics(), said, folder, kDownloadNoteTextWidth), false, true, lineTooShort);
 }
 
 void TFLekto::OfferFolder(const QString &line, const QString &folder)
@@ -289,9 +302,9 @@ void TFLekto::BtnCancelDownloadClick()
         FDownloads->Cancel(running.last().id);
 }
 
-void TFLekto::ShowDownloadNote(const QString &text, bool running, bool withFolder)
+void TFLekto::ShowDownloadNote(const QString &text, bool running, bool withFolder, bool windowedToo)
 {
-    if (!IsFullScreen()) {
+    if (!IsFullScreen() && !windowedToo) {
         FDownloadNote->hide();
         return;
     }

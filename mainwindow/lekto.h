@@ -224,7 +224,7 @@ private:
     void DownloadsCreate();
     void FindBarCreate();
     QString DownloadHint(const QFontMetrics &fm, int width) const;
-    void ShowDownloadNote(const QString &text, bool running, bool withFolder = false);
+    void ShowDownloadNote(const QString &text, bool running, bool withFolder = false, bool windowedToo = false);
     // The file saved, "(位于 folder)" after it, the folder cut to fit room.
     static QString SavedIn(const QFontMetrics &fm, const QString &said, const QString &folder, int room);
     void SaySaved(const QString &said, const QString &path);

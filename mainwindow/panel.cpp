@@ -77,8 +77,25 @@ void TBevelPanel::paintEvent(QPaintEvent *)
             bold.setBold(true);
             p.setFont(bold);
         }
-        p.drawText(r.adjusted(2, 0, -2, 0), int(FAlignment), FCaption);
+        p.drawText(CaptionRect(), int(FAlignment), p.fontMetrics().elidedText(FCaption, Qt::ElideMiddle, CaptionRect().width()));
     }
+}
+
+QRect TBevelPanel::CaptionRect() const
+{
+    const int inset = BorderWidth();
+    QRect r = rect().adjusted(inset + 2, inset, -inset - 2, -inset);
+    for (const QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->geometry().center().x() > r.center().x())
+            r.setRight(std::min(r.right(), child->geometry().left() - 6));
+    return r;
+}
+
+QString TBevelPanel::ShownCaption() const
+{
+    QFont f = font();
+    f.setBold(FChecked);
+    return QFontMetrics(f).elidedText(FCaption, Qt::ElideMiddle, CaptionRect().width());
 }
 
 void TBevelPanel::mouseReleaseEvent(QMouseEvent *event)

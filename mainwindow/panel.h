@@ -26,6 +26,11 @@ public:
     void SetChecked(bool checked);
     // Children are inset by the width of the bevels drawn.
     int BorderWidth() const;
+    // Where the caption is drawn: inside the bevels and left of any control
+    // shown in the panel (the hint line's buttons), so no button covers it.
+    QRect CaptionRect() const;
+    // The caption as drawn: cut with "…" where it is wider than its room.
+    QString ShownCaption() const;
 
 signals:
     void clicked();

@@ -298,6 +298,12 @@ void TestFindPrint::printsTheChapterIntoAReadablePdf()
         if (b->text() == QStringLiteral("打开文件夹"))
             open = b;
     QVERIFY(open && open->isVisible());
+    // In a window of ordinary size the line is short: what it says stays
+    // left of the button, and the note over the page says it whole.
+    QVERIFY(w.pHint->CaptionRect().right() < open->geometry().left());
+    QVERIFY(w.pHint->fontMetrics().horizontalAdvance(w.pHint->ShownCaption()) <= w.pHint->CaptionRect().width());
+    QVERIFY(w.FDownloadNote->isVisible());
+    QVERIFY2(w.LblDownloadNote->text().startsWith(QStringLiteral("已保存为 PDF：章节.pdf（位于 ")), qPrintable(w.LblDownloadNote->text()));
     QTest::mouseClick(open, Qt::LeftButton);
     QCOMPARE(h.opened, QStringList{QUrl::fromLocalFile(folder).toString()});
     QCOMPARE(print.shown, 1);
