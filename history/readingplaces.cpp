@@ -59,13 +59,25 @@ void TReadingPlaces::Save(const QString &fileName)
     JsonFile::Write(fileName, QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("places"), places}});
 }
 
-void TReadingPlaces::Remember(const QString &book, const QString &page, double ratio, qint64 time)
+bool TReadingPlaces::Remember(const QString &book, const QString &page, double ratio, qint64 time)
 {
     if (book.isEmpty() || page.isEmpty() || !std::isfinite(ratio))
-        return;
-    FPlaces.insert(book, TPlace{page, std::clamp(ratio, 0.0, 1.0), time});
-    FChanged = true;
-    Trim();
+        return false;
+    ratio = std::clamp(ratio, 0.0, 1.0);
+    const auto known = FPlaces.find(book);
+    if (known == FPlaces.end()) {
+        if (ratio <= 0)
+            return false; // the top of a page is where it opens anyway
+        FPlaces.insert(book, TPlace{page, ratio, time});
+        FChanged = true;
+        Trim();
+        return true;
+    }
+    // The time alone is no change worth a write: it goes with the next one.
+    const bool moved = known->page != page || qAbs(known->ratio - ratio) > 1e-4;
+    *known = TPlace{page, ratio, time};
+    FChanged = FChanged || moved;
+    return moved;
 }
 
 void TReadingPlaces::Trim()

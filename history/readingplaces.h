@@ -32,7 +32,8 @@ public:
     // while a held file still cannot be read).
     void Save(const QString &fileName);
 
-    void Remember(const QString &book, const QString &page, double ratio, qint64 time);
+    // Answers whether the place moved (a new page, or another place on it).
+    bool Remember(const QString &book, const QString &page, double ratio, qint64 time);
     std::optional<TPlace> Find(const QString &book) const;
     int Count() const { return int(FPlaces.size()); }
     bool Changed() const { return FChanged; }

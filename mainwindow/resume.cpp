@@ -79,8 +79,7 @@ void TFLekto::RememberPlace(const THtmlDocument2 &doc, double ratio)
     // Written with the history. Leaving a chapter for the start page records
     // no page, so the place arms the save itself: a crash after a long
     // evening in one chapter would otherwise open it at its top.
-    FPlaces.Remember(bookOf(doc.URL), doc.URL, ratio, QDateTime::currentMSecsSinceEpoch());
-    if (FPlaces.Changed())
+    if (FPlaces.Remember(bookOf(doc.URL), doc.URL, ratio, QDateTime::currentMSecsSinceEpoch()))
         ScheduleSave();
 }
 
