@@ -233,9 +233,9 @@ bool isPlainPath(QStringView path)
 // The address as the lists keep it: no scheme, user or fragment, the host
 // in small letters without its scheme's own port, escapes written one way
 // and characters outside ASCII escaped, as the browser has them.
-QString keyOfUrl(QUrl url)
+QString keyOfUrl(QUrl url, bool https)
 {
-    if ((url.port() == 80 && url.scheme() != u"https") || (url.port() == 443 && url.scheme() == u"https"))
+    if (url.port() == (https ? 443 : 80))
         url.setPort(-1);
     QString key = url.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveUserInfo | QUrl::RemoveFragment
                                | QUrl::NormalizePathSegments);
@@ -295,7 +295,7 @@ public:
         const QUrl resolved = FPage.resolved(QUrl(href.toString(), QUrl::TolerantMode));
         if (resolved.scheme() != u"http" && resolved.scheme() != u"https")
             return {};
-        return keyOfUrl(resolved);
+        return keyOfUrl(resolved, resolved.scheme() == u"https");
     }
 
 private:
@@ -506,10 +506,12 @@ QString Bare(const QString &address)
         ++host;
     if (host > 0 && (host == v.size() || v[host] == u'/') && isPlainPath(v.mid(host)))
         return v.toString();
-    const QUrl url(scheme.toString().toLower() + QStringLiteral("://") + v.toString(), QUrl::TolerantMode);
+    // Read as http whatever the scheme said, so that a key read again is
+    // read the same way and stays as it is.
+    const QUrl url(QStringLiteral("http://") + v.toString(), QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
         return v.toString();
-    return keyOfUrl(url);
+    return keyOfUrl(url, scheme.compare(u"https", Qt::CaseInsensitive) == 0);
 }
 
 QString Decode(QByteArrayView body, const QByteArray &contentType)
