@@ -397,7 +397,8 @@ QString Css(const TStyle &input)
                "#lekto-reader .lekto-dot{color:%8!important}"
                "#lekto-reader ::selection{background:%10;color:%1}"
                "@media print{html.lekto-reading,html.lekto-reading body{background:#fff!important;color:#000!important}"
-               "#lekto-reader{color:#000!important}#lekto-reader .lekto-bar{display:none!important}}")
+               "#lekto-reader,#lekto-reader .lekto-title,#lekto-reader .lekto-text p{color:#000!important}"
+               "#lekto-reader .lekto-bar{display:none!important}}")
         .arg(QLatin1String(c.background), QLatin1String(c.text), QString::number(s.widthChars), family,
              QString::number(s.fontPx), QString::number(s.lineHeight, 'g', 3),
              QString::number(s.paragraphSpacing * s.lineHeight, 'g', 3), QLatin1String(c.muted), QLatin1String(c.bar))
@@ -412,7 +413,9 @@ QString OwnPageCss(TTheme theme)
     // (read and unread, links) stays apart. The canvas is dark from the start.
     return QStringLiteral("html{background:#1f1f1f!important}"
                           "body{filter:invert(0.88) hue-rotate(180deg);background:#fff;min-height:100vh;margin:0;padding:8px;"
-                          "box-sizing:border-box}");
+                          "box-sizing:border-box}"
+                          // Paper is white: printed, our pages are in their day colours.
+                          "@media print{html{background:#fff!important}body{filter:none!important}}");
 }
 
 } // namespace Reading

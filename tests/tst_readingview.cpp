@@ -3,6 +3,7 @@
 #include "chaptersite.h"
 
 #include <QtCore/QProcess>
+#include <QtGui/QImage>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -104,6 +105,7 @@ private slots:
     void userRulesAndBadRule();
     void keysFromThePage();
     void everythingKeepsWorking();
+    void printsTheView_data();
     void printsTheView();
     void settingsKeptAcrossRestart();
     void settingsPanelFromHelpAndCorner();
@@ -440,8 +442,16 @@ void TestReadingView::everythingKeepsWorking()
     QVERIFY(h.errors.isEmpty());
 }
 
+void TestReadingView::printsTheView_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("day") << int(Reading::TTheme::Day);
+    QTest::newRow("night: printed in the day colours") << int(Reading::TTheme::Night);
+}
+
 void TestReadingView::printsTheView()
 {
+    QFETCH(int, theme);
     QTemporaryDir folder;
     auto saved = Dialogs::printDialog;
     const QString pdf = folder.filePath(QStringLiteral("章节.pdf"));
@@ -453,6 +463,9 @@ void TestReadingView::printsTheView()
     auto restore = qScopeGuard([&] { Dialogs::printDialog = saved; });
     LektoHarness h;
     TFLekto &w = openReading(h);
+    Reading::TStyle style = w.FReading.style;
+    style.theme = Reading::TTheme(theme);
+    w.SetReadingStyle(style);
     QVERIFY(h.type("http://read.example.com/br/1.html"));
     w.PrintPage();
     QVERIFY(waitUntil([&] { return !w.IsPrinting() && QFileInfo(pdf).size() > 0; }, 30000));
@@ -463,6 +476,27 @@ void TestReadingView::printsTheView()
     QVERIFY2(text.contains(QStringLiteral("第12段")), qPrintable(text.left(300)));
     QVERIFY(!text.contains(QStringLiteral("选择字体大小")));
     QVERIFY(!text.contains(QStringLiteral("请记住本站域名")));
+
+    // The title, the first ink on the page, is dark on the white paper.
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf,
+                                              folder.filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(30000));
+    const QStringList pages = QDir(folder.path()).entryList({QStringLiteral("page*.png")});
+    QVERIFY(!pages.isEmpty());
+    const QImage page = QImage(folder.filePath(pages.first())).convertToFormat(QImage::Format_Grayscale8);
+    int first = -1, darkest = 255;
+    for (int y = 0; y < page.height() && (first < 0 || y < first + 12); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const int g = qGray(page.pixel(x, y));
+            if (g < 235 && first < 0)
+                first = y;
+            if (first >= 0)
+                darkest = std::min(darkest, g);
+        }
+    QVERIFY(first >= 0);
+    QVERIFY2(darkest < 90, qPrintable(QStringLiteral("the title's darkest grey: %1").arg(darkest)));
 }
 
 void TestReadingView::settingsKeptAcrossRestart()
