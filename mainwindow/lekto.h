@@ -171,6 +171,8 @@ public:
     void SetReadingStyle(const Reading::TStyle &style);
     void ShowReadingPanel();
     void SaveReadingSettings();
+    // The window's own controls in the colours of the theme (dark at night).
+    void ApplyWindowTheme();
     // Reads the reader's rules again when the file has changed; a rule that
     // does not compile is said, once, and the others hold.
     void RefreshReadingRules();

@@ -13,6 +13,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
+#include <QtGui/QPalette>
 #include <QtCore/QUrl>
 #include <QtWidgets/QToolButton>
 
@@ -51,6 +52,7 @@ void TFLekto::ReadingViewCreate()
     }
     RefreshReadingRules();
     WB1->SetReadingStyle(FReading.style);
+    ApplyWindowTheme();
     WB1->SetReadingView(FReading.enabled);
     WB1->OnReadingView = [this](TBrowserView *, TReadingOutcome outcome) {
         Dialogs::guarded([&] { ReadingOutcome(outcome); });
@@ -127,11 +129,48 @@ void TFLekto::SetReadingStyle(const Reading::TStyle &style)
 {
     FReading.style = style.clamped();
     WB1->SetReadingStyle(FReading.style);
+    ApplyWindowTheme();
     if (FReadingPanel)
         FReadingPanel->SetSettings(FReading);
     if (BtnReading && BtnReading->isVisible())
         ReadingOutcome(TReadingOutcome::Shown);
     SaveReadingSettings();
+}
+
+void TFLekto::ApplyWindowTheme()
+{
+    // At night the window's own controls (toolbar, address box, hint line,
+    // strip's frame) go dark with the page; in the other themes they are
+    // the system's. The title bar belongs to the window manager.
+    if (FReading.style.theme != Reading::TTheme::Night) {
+        setPalette(QPalette());
+        return;
+    }
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), text(0xd6, 0xd6, 0xd6), muted(0x80, 0x80, 0x80);
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = g == QPalette::Disabled;
+        p.setColor(g, QPalette::Window, window);
+        p.setColor(g, QPalette::WindowText, off ? muted : text);
+        p.setColor(g, QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        p.setColor(g, QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+        p.setColor(g, QPalette::Text, off ? muted : text);
+        p.setColor(g, QPalette::PlaceholderText, muted);
+        p.setColor(g, QPalette::Button, QColor(0x38, 0x38, 0x38));
+        p.setColor(g, QPalette::ButtonText, off ? muted : text);
+        p.setColor(g, QPalette::BrightText, Qt::white);
+        p.setColor(g, QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+        p.setColor(g, QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+        p.setColor(g, QPalette::Mid, QColor(0x30, 0x30, 0x30));
+        p.setColor(g, QPalette::Dark, QColor(0x1a, 0x1a, 0x1a));
+        p.setColor(g, QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+        p.setColor(g, QPalette::Highlight, QColor(0x2f, 0x5f, 0x96));
+        p.setColor(g, QPalette::HighlightedText, Qt::white);
+        p.setColor(g, QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+        p.setColor(g, QPalette::ToolTipBase, window);
+        p.setColor(g, QPalette::ToolTipText, text);
+    }
+    setPalette(p);
 }
 
 void TFLekto::SaveReadingSettings()

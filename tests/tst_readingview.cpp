@@ -107,6 +107,7 @@ private slots:
     void everythingKeepsWorking();
     void printsTheView_data();
     void printsTheView();
+    void nightDarkensTheWindow();
     void settingsKeptAcrossRestart();
     void settingsPanelFromHelpAndCorner();
     void halfPureMode();
@@ -497,6 +498,35 @@ void TestReadingView::printsTheView()
         }
     QVERIFY(first >= 0);
     QVERIFY2(darkest < 90, qPrintable(QStringLiteral("the title's darkest grey: %1").arg(darkest)));
+}
+
+// At night the window's own controls go dark with the page; back in the
+// day they are the system's again, and a restart keeps what was chosen.
+void TestReadingView::nightDarkensTheWindow()
+{
+    LektoHarness h;
+    {
+        TFLekto &w = openReading(h);
+        const int dayLightness = w.EdUrl->palette().color(QPalette::Base).lightness();
+        QVERIFY(dayLightness > 150);
+        Reading::TStyle style = w.FReading.style;
+        style.theme = Reading::TTheme::Night;
+        w.SetReadingStyle(style);
+        for (QWidget *control : {static_cast<QWidget *>(w.EdUrl), static_cast<QWidget *>(w.BtnStart), static_cast<QWidget *>(w.pHint)}) {
+            QVERIFY(control->palette().color(QPalette::Window).lightness() < 80);
+            QVERIFY(control->palette().color(QPalette::Base).lightness() < 80);
+            QVERIFY(control->palette().color(QPalette::WindowText).lightness() > 150);
+        }
+        const QImage shot = w.grab(QRect(w.EdUrl->mapTo(&w, QPoint(4, 4)), QSize(20, 8))).toImage();
+        QVERIFY2(qGray(shot.pixel(10, 4)) < 80, "the address box is drawn dark");
+        w.close();
+        h.window.reset();
+    }
+    TFLekto &w = h.open();
+    QVERIFY(w.EdUrl->palette().color(QPalette::Base).lightness() < 80);
+    w.NextReadingTheme(); // night → day
+    QCOMPARE(w.FReading.style.theme, Reading::TTheme::Day);
+    QVERIFY(w.EdUrl->palette().color(QPalette::Base).lightness() > 150);
 }
 
 void TestReadingView::settingsKeptAcrossRestart()
