@@ -79,6 +79,10 @@ void TFLekto::IEOpen(const QString &url)
     // may hold a book's address they mean to paste): the address is copied
     // only when they ask, with the button beside the line.
     setHint(QStringLiteral("无法用系统浏览器打开：") + url);
+    // In full-screen reading (a tile of F4's board) the hint line is
+    // hidden: the note over the page says it.
+    if (IsFullScreen())
+        ShowDownloadNote(QStringLiteral("无法用系统浏览器打开：") + url, false, false);
     FUncopiedAddress = url;
     if (!BtnCopyAddress) {
         BtnCopyAddress = new QPushButton(QStringLiteral("复制网址"), pHint);

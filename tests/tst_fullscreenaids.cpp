@@ -53,6 +53,7 @@ private slots:
     void zoomBoxCloses_data();
     void zoomBoxCloses();
     void clock();
+    void addressNoBrowserTookIsSaidInFullScreen();
     void pageClearOfTheClock();
     void loadShownInFullScreen();
 };
@@ -221,6 +222,23 @@ void TestFullScreenAids::zoomBoxCloses()
         QCOMPARE(w.FZoom, 300);
     }
     QVERIFY(h.errors.isEmpty());
+}
+
+// A tile of F4's board whose address no system browser takes, in
+// full-screen reading, where the hint line is hidden: the note says so.
+void TestFullScreenAids::addressNoBrowserTookIsSaidInFullScreen()
+{
+    LektoHarness h;
+    TFLekto &w = h.open();
+    makeWindows(w);
+    w.BtnFullClick();
+    QVERIFY(waitUntil([&] { return w.IsFullScreen(); }, 5000));
+    h.desktopOpens = false;
+    w.IEOpen(QStringLiteral("https://www.example.org/tile"));
+    QVERIFY(w.FDownloadNote->isVisible());
+    QVERIFY2(w.LblDownloadNote->text().contains(QStringLiteral("https://www.example.org/tile")), qPrintable(w.LblDownloadNote->text()));
+    h.desktopOpens = true;
+    w.BtnFullClick();
 }
 
 void TestFullScreenAids::clock()
