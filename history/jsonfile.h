@@ -15,6 +15,7 @@ enum class TOutcome {
 struct TRead {
     TOutcome outcome = TOutcome::Read;
     QString why; // for the reader, when not Read
+    explicit operator bool() const { return outcome == TOutcome::Read; }
 };
 
 // Reads the object in fileName into out; a missing file is an empty object.

@@ -2,6 +2,9 @@
 
 #include "contentslist.h"
 #include "jsonfile.h"
+#include "lektoerror.h"
+
+#include <QtCore/QDir>
 
 #include <QtCore/QtEndian>
 
@@ -37,13 +40,19 @@ QList<quint64> keysFrom(const QString &text)
 
 } // namespace
 
-bool TUpdateStore::Load(const QString &fileName)
+JsonFile::TRead TUpdateStore::Load(const QString &fileName)
 {
     FBooks.clear();
     FChanged = false;
     QJsonObject doc;
-    if (!JsonFile::Read(fileName, doc, kVersion))
-        return false;
+    const JsonFile::TRead read = JsonFile::Load(fileName, doc, kVersion);
+    FHeld = read.outcome == JsonFile::TOutcome::Unreadable;
+    Merge(doc);
+    return read;
+}
+
+void TUpdateStore::Merge(const QJsonObject &doc)
+{
     const QJsonObject books = doc.value(QStringLiteral("books")).toObject();
     for (auto it = books.begin(); it != books.end(); ++it) {
         if (!it.value().isObject() || it.key().isEmpty())
@@ -64,9 +73,9 @@ bool TUpdateStore::Load(const QString &fileName)
         b.keys = keysFrom(o.value(QStringLiteral("keys")).toString());
         b.grown = qMax(0, o.value(QStringLiteral("grown")).toInt());
         b.grownAt = o.value(QStringLiteral("grownAt")).toString();
-        FBooks.insert(it.key(), b);
+        if (!FBooks.contains(it.key()))
+            FBooks.insert(it.key(), b);
     }
-    return true;
 }
 
 // The keys from the place on: what counting needs while the reader reads
@@ -79,8 +88,17 @@ QList<quint64> TUpdateStore::keptKeys(const TBook &b)
     return from <= 0 ? b.keys : b.keys.mid(from);
 }
 
-void TUpdateStore::Save(const QString &fileName) const
+void TUpdateStore::Save(const QString &fileName)
 {
+    if (FHeld) {
+        QJsonObject doc;
+        const JsonFile::TRead read = JsonFile::Load(fileName, doc, kVersion);
+        if (read.outcome == JsonFile::TOutcome::Unreadable)
+            throw ELektoError(QStringLiteral("无法打开新章节记录文件“%1”：%2\n为免覆盖其中记下的内容，暂不保存；能打开时再合并保存。")
+                                  .arg(QDir::toNativeSeparators(fileName), read.why));
+        FHeld = false;
+        Merge(doc);
+    }
     QJsonObject books;
     for (auto it = FBooks.cbegin(); it != FBooks.cend(); ++it) {
         const TBook &b = *it;

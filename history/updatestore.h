@@ -5,6 +5,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include "jsonfile.h"
+
 // What was learned of each book's contents page by the checks for new
 // chapters: kept beside the history in a file of its own
 // ("LektoUpdates.json"), so the history's records stay as they are.
@@ -36,11 +38,14 @@ public:
     };
     static constexpr int kKeysKept = 1000;
 
-    // Reads the file; false (and an empty store) when it is there but
-    // cannot be read as a store, in which case it is kept aside.
-    bool Load(const QString &fileName);
-    // Written whole or not at all; throws ELektoError naming the file.
-    void Save(const QString &fileName) const;
+    // Reads the file. One that is there but cannot be read as a store is
+    // set aside, and the store starts empty. One that cannot be opened is
+    // held: it is not written over until it can be read again, and then
+    // what it kept of books not learned this run is taken in.
+    JsonFile::TRead Load(const QString &fileName);
+    // Written whole or not at all; throws ELektoError naming the file (also
+    // while a held file still cannot be read).
+    void Save(const QString &fileName);
 
     const TBook *Find(const QString &book) const;
     TBook &Book(const QString &book); // made when missing
@@ -59,6 +64,9 @@ public:
     static QList<quint64> keptKeys(const TBook &book);
 
 private:
+    // Takes in the books of doc not known here.
+    void Merge(const QJsonObject &doc);
+    bool FHeld = false; // the file could not be opened: not to be written over
     QHash<QString, TBook> FBooks;
     bool FChanged = false;
 };

@@ -3,6 +3,7 @@
 #include "jsonfile.h"
 #include "lektoerror.h"
 #include "readingplaces.h"
+#include "updatestore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -37,6 +38,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void placesThatCannotBeOpenedAreNotWrittenOver();
+    void chapterStoreThatCannotBeOpenedIsNotWrittenOver();
 };
 
 void TestSideStores::outcomes_data()
@@ -103,6 +105,33 @@ void TestSideStores::placesThatCannotBeOpenedAreNotWrittenOver()
     QCOMPARE(again.Find(QStringLiteral("site/a"))->page, QStringLiteral("http://site/a/3.html"));
     QCOMPARE(again.Find(QStringLiteral("site/b"))->page, QStringLiteral("http://site/b/9.html"));
     QCOMPARE(again.Find(QStringLiteral("site/b"))->ratio, 0.25);
+}
+
+void TestSideStores::chapterStoreThatCannotBeOpenedIsNotWrittenOver()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(TUpdateStore::kFileName));
+    QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(TUpdateStore::kFileName)));
+    TUpdateStore store;
+    QCOMPARE(int(store.Load(path).outcome), int(JsonFile::TOutcome::Unreadable));
+    store.Book(QStringLiteral("site/b")).newest = QStringLiteral("site/b/9.html");
+    QVERIFY_THROWS_EXCEPTION(ELektoError, store.Save(path));
+    QVERIFY(QFileInfo(path).isDir());
+
+    // Readable again: what it kept of other books is kept, this run's word wins.
+    QVERIFY(QDir(path).removeRecursively());
+    {
+        TUpdateStore earlier;
+        earlier.Book(QStringLiteral("site/a")).newest = QStringLiteral("site/a/3.html");
+        earlier.Book(QStringLiteral("site/b")).newest = QStringLiteral("site/b/1.html");
+        earlier.Save(path);
+    }
+    store.Save(path);
+    TUpdateStore again;
+    QVERIFY(again.Load(path));
+    QCOMPARE(again.Count(), 2);
+    QCOMPARE(again.Find(QStringLiteral("site/a"))->newest, QStringLiteral("site/a/3.html"));
+    QCOMPARE(again.Find(QStringLiteral("site/b"))->newest, QStringLiteral("site/b/9.html"));
 }
 
 QTEST_GUILESS_MAIN(TestSideStores)
