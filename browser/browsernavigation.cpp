@@ -75,7 +75,15 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
         && url.scheme() != QLatin1String(OwnPages::kCommandScheme)) {
         FCancelledUrl = url;
         FReissuedUrl = url;
-        QTimer::singleShot(0, this, [this, url] { loadInternal(url, false); });
+        QTimer::singleShot(0, this, [this, url] {
+            // The engine says nothing of a link it was refused before its
+            // load began: what the load of the same address reports from
+            // here on is the reissued load's own, its failure too (else the
+            // reader is left with the engine's blank error page).
+            if (FCancelledUrl == url)
+                FCancelledUrl.clear();
+            loadInternal(url, false);
+        });
         return false;
     }
 

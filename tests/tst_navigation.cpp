@@ -87,6 +87,8 @@ private slots:
     void sharedTextOpensItsAddress();
     void unreachableAddressSaysWhy_data();
     void unreachableAddressSaysWhy();
+    void unreachableSearchSaysWhy_data();
+    void unreachableSearchSaysWhy();
     void addressesAreRecordedEncoded();
     void sitesOwnErrorPageIsShownNotRecorded();
     void backAndForwardFromTheStartPage_data();
@@ -241,6 +243,48 @@ void TestNavigation::unreachableAddressSaysWhy()
     QVERIFY(h.waitComplete(before + 1));
     QCOMPARE(w.EdUrl->text(), address);
     QVERIFY(pageText(h).contains(QStringLiteral("服务器拒绝了连接")));
+}
+
+void TestNavigation::unreachableSearchSaysWhy_data()
+{
+    QTest::addColumn<bool>("pure");
+    QTest::addColumn<bool>("mouse");
+    QTest::newRow("pure mode, a click") << true << true;
+    QTest::newRow("half-pure mode, a click") << false << true;
+    QTest::newRow("pure mode, the link followed by a script") << true << false;
+}
+
+// The search offered for words that are no address, when the search site
+// cannot be reached: the same page as for any unreachable site, never a
+// blank one.
+void TestNavigation::unreachableSearchSaysWhy()
+{
+    QFETCH(bool, pure);
+    QFETCH(bool, mouse);
+    LektoHarness h;
+    TFLekto &w = h.open();
+    setMode(w, pure, h);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString prefix = QStringLiteral("http://127.0.0.1:%1/s?q=").arg(closed.serverPort());
+    closed.close();
+    w.WB1->SetWordSearch(prefix);
+    QVERIFY(h.type(QStringLiteral("剑出青云")));
+    const QString search = prefix + QStringLiteral("%E5%89%91%E5%87%BA%E9%9D%92%E4%BA%91");
+    QVERIFY2(pageText(h).contains(QStringLiteral("搜索“剑出青云”")), qPrintable(pageText(h)));
+    const int before = h.completions;
+    if (mouse)
+        QVERIFY(h.mouseClickLink(search));
+    else
+        QVERIFY(h.clickLink(search));
+    QVERIFY(h.waitComplete(before + 1));
+    QVERIFY(waitUntil([&] { return pageText(h).contains(QStringLiteral("服务器拒绝了连接")); }, 5000));
+    const QString shown = pageText(h);
+    QVERIFY2(shown.contains(QStringLiteral("无法打开此网页")) && shown.contains(search) && shown.contains(QStringLiteral("刷新")),
+             qPrintable(shown));
+    QCOMPARE(w.windowTitle(), QStringLiteral("无法打开此网页"));
+    QCOMPARE(w.EdUrl->text(), search);
+    QVERIFY(w.FLektoHis->Bookmarks().empty());
 }
 
 // A site's own page for a missing chapter shows as the site made it, with
