@@ -15,6 +15,7 @@
 // Also the counts of new chapters put into a long start page.
 #include "bookkey.h"
 #include "contentslist.h"
+#include "findbar.h"
 #include "eventwait.h"
 #include "headless.h"
 #include "lekto.h"
@@ -256,6 +257,29 @@ void BM_ScrollIntoHeldRows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ScrollIntoHeldRows)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Find on a long start page: from the book's name typed into the find bar
+// until the engine has found it in the last row (rows not laid out yet
+// included).
+void BM_FindLastRow(benchmark::State &state)
+{
+    StartPageWindow w(int(state.range(0)));
+    TFLekto &win = *w.window;
+    const QString name = fieldText(win.FLektoHis->Bookmarks().back()->Title);
+    win.FFindBar->FindAgain(false); // opens the bar
+    for (auto _ : state) {
+        win.FFindBar->EdFind->clear();
+        bool found = false;
+        const auto c = QObject::connect(win.FFindBar, &TFindBar::answered, [&](int, int count) { found = found || count > 0; });
+        QElapsedTimer t;
+        t.start();
+        win.FFindBar->EdFind->setText(name);
+        waitUntil([&] { return found; }, 300000);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        QObject::disconnect(c);
+    }
+}
+BENCHMARK(BM_FindLastRow)->Arg(20000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // New chapters known for every tenth book: from the start page's completion
 // until the counts stand in their rows.
