@@ -488,15 +488,26 @@ QString stripPageOfChapter(const QString &bare)
 
 } // namespace
 
-QString Bare(const QString &address)
+namespace {
+
+// Whether text is a scheme's name: a letter, then letters, digits, + - .
+bool isSchemeName(QStringView text)
 {
-    QStringView v(address);
+    if (text.isEmpty() || !(text[0].isLetter() && text[0].unicode() < 0x80))
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.');
+    });
+}
+
+QString bareOnce(QStringView v)
+{
     const qsizetype hash = v.indexOf(u'#');
     if (hash >= 0)
         v = v.left(hash);
     QStringView scheme = u"http";
     const qsizetype mark = v.indexOf(u"://");
-    if (mark >= 0 && mark < 10) {
+    if (mark >= 0 && mark < 10 && isSchemeName(v.left(mark))) {
         scheme = v.left(mark);
         v = v.mid(mark + 3);
     }
@@ -507,11 +518,27 @@ QString Bare(const QString &address)
     if (host > 0 && (host == v.size() || v[host] == u'/') && isPlainPath(v.mid(host)))
         return v.toString();
     // Read as http whatever the scheme said, so that a key read again is
-    // read the same way and stays as it is.
+    // read the same way.
     const QUrl url(QStringLiteral("http://") + v.toString(), QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
         return v.toString();
     return keyOfUrl(url, scheme.compare(u"https", Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
+QString Bare(const QString &address)
+{
+    QString key = bareOnce(address);
+    // A key is its own key. What an odd address gives may read otherwise
+    // once more (a scheme-like start left in it): read until it stays.
+    for (int i = 0; i < 4; ++i) {
+        QString again = bareOnce(key);
+        if (again == key)
+            break;
+        key = std::move(again);
+    }
+    return key;
 }
 
 QString Decode(QByteArrayView body, const QByteArray &contentType)

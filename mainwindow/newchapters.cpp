@@ -195,7 +195,9 @@ void TFLekto::CheckNewChapters(bool now)
             // A count that cannot be made again here (the list is not at
             // hand and the reader read on) asks at once, and whole.
             bool counts = false;
-            const bool stale = moved && (countByKeys(*known, place, counts), !counts) && place != known->newest;
+            if (moved)
+                countByKeys(*known, place, counts);
+            const bool stale = moved && !counts && place != known->newest;
             // A site that fails is not asked again at every look: once a
             // minute at most, even for a count that has to be made again.
             if (!now && known && time - known->checked < (stale ? 60 * 1000 : kCheckEveryMs))
@@ -227,9 +229,9 @@ void TFLekto::NewChaptersRoundEnded()
 {
     if ((FUpdateChecker && FUpdateChecker->Pending() > 0) || FContentsParsing > 0)
         return;
-    // All that was learned is written now rather than in a while: an end
+    // What was learned is written now rather than in a while: an end
     // before then would ask every site again at the next start.
-    if (Timer1Tag != 0)
+    if (FUpdates.Changed() && Timer1Tag != 0)
         Timer1Timer();
     if (FRoundGrown < 0)
         return;
@@ -268,6 +270,9 @@ void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading, about] {
         reading->deleteLater();
         --FContentsParsing;
+        // No read mark changes after the last save.
+        if (FClosed || FShutDown)
+            return;
         if (reading->future().resultCount() > 0) {
             const ContentsList::TKept kept = reading->result();
             Dialogs::guarded([&] { ContentsParsed(about, kept); });

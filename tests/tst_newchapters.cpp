@@ -5,6 +5,7 @@
 #include "lektoharness.h"
 #include "testhttpserver.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -276,6 +277,8 @@ void TestNewChapters::countedAgainWhenReadingOnAndNewsToldApart()
     QVERIFY(h.mouseClick(QStringLiteral("#lekto-check"), Qt::LeftButton, false));
     QString hint;
     QVERIFY(waitUntil([&] { return (hint = h.window->pHint->Caption()).startsWith(QStringLiteral("检查更新完毕")); }, 20000));
+    QElapsedTimer hintShown;
+    hintShown.start();
     QCOMPARE(hint, QStringLiteral("检查更新完毕：1本书有新章节"));
     QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新4章"), chapterTitle(8)}}}));
     QCOMPARE(grownShown(h), (QHash<QString, QString>{{row, QStringLiteral("新+3")}}));
@@ -289,7 +292,10 @@ void TestNewChapters::countedAgainWhenReadingOnAndNewsToldApart()
     QVERIFY(waitForCounts(h, {{row, {QStringLiteral("新3章"), chapterTitle(8)}}}, 3000));
     QVERIFY(grownShown(h).isEmpty());
 
-    // Nothing came at the next 检查更新, and the hint line says so.
+    // Nothing came at the next 检查更新, and the hint line says so (once
+    // the word on the last one has passed: it comes back while its moment
+    // lasts, after the pointer leaves a link).
+    QTest::qWait(int(std::max<qint64>(0, 3000 - hintShown.elapsed())));
     QVERIFY(h.mouseClick(QStringLiteral("#lekto-check"), Qt::LeftButton, false));
     QVERIFY(waitUntil([&] { return (hint = h.window->pHint->Caption()).startsWith(QStringLiteral("检查更新完毕")); }, 20000));
     QCOMPARE(hint, QStringLiteral("检查更新完毕：没有新章节"));
