@@ -20,6 +20,8 @@ private slots:
     void userRules();
     void badRuleIsReportedAndOthersHold();
     void backtrackingRuleIsGivenUp();
+    void readerRegexAsBefore_data();
+    void readerRegexAsBefore();
     void settingsRoundTrip();
     void settingsOutOfRange_data();
     void settingsOutOfRange();
@@ -136,6 +138,38 @@ void TestReadingText::backtrackingRuleIsGivenUp()
     // A copy of the rules (the view's) shares what was given up.
     const TRules copy = rules;
     QCOMPARE(copy.Clean({QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十。")}).size(), 1);
+}
+
+// The reader's regular expressions take from a line what they took when
+// Qt ran them: a match that may be empty does not hide a longer one at the
+// same place, and a line with a broken surrogate (a site that cut an emoji
+// in half) neither stops the rule for good nor is said to backtrack.
+void TestReadingText::readerRegexAsBefore_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("empty before a longer match") << "/(?=广告)|广告/" << "正文广告广告下文" << "正文下文";
+    QTest::newRow("lone high surrogate") << "/广告\\d+/" << QStringLiteral("正文广告12") + QChar(0xD83D) + QStringLiteral("下文")
+                                         << QStringLiteral("正文") + QChar(0xD83D) + QStringLiteral("下文");
+    QTest::newRow("lone low surrogate") << "/\\s*广告\\s*/" << QChar(0xDE00) + QStringLiteral("正文 广告 下文")
+                                        << QChar(0xDE00) + QStringLiteral("正文下文");
+    QTest::newRow("pair kept whole") << "/[一-龥]+广告/" << QStringLiteral("😀本站广告😀正文") << QStringLiteral("😀😀正文");
+    QTest::newRow("full-width digits and case") << "/(?i)AD[０-９\\d]+/" << "正文ad１2下文" << "正文下文";
+}
+
+void TestReadingText::readerRegexAsBefore()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, line);
+    QFETCH(QString, cleaned);
+    TRules rules;
+    rules.SetUserRules(rule);
+    QCOMPARE(rules.UserRuleCount(), 1);
+    QCOMPARE(rules.Clean({line}), QStringList{cleaned});
+    QVERIFY(rules.TakeGivenUp().isEmpty());
+    // Still in use for the next line.
+    QCOMPARE(rules.Clean({line}), QStringList{cleaned});
 }
 
 void TestReadingText::settingsRoundTrip()
