@@ -137,10 +137,16 @@ void TFLekto::LoadNewChapterStore()
     QSettings settings(SideFile(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
     FChecksNewChapters = settings.value(QStringLiteral("newChapters/check"), true).toBool();
     const QString file = SideFile(QString::fromLatin1(TUpdateStore::kFileName));
-    // A store that cannot be read is set aside and learned again: what it
-    // held comes back with the next answers, so the reader is not bothered.
-    if (!FUpdates.Load(file))
-        qWarning("the store of new chapters could not be read; kept as %s.bad, started afresh", qPrintable(file));
+    // A damaged store is set aside and learned again: what it held comes
+    // back with the next answers, so the reader is not bothered. One that
+    // cannot be opened is left as it is (the save says so if it still
+    // cannot be opened then).
+    const JsonFile::TRead read = FUpdates.Load(file);
+    if (read.outcome == JsonFile::TOutcome::SetAside)
+        qWarning("the store of new chapters was damaged; kept as %s.bad, started afresh", qPrintable(file));
+    else if (read.outcome == JsonFile::TOutcome::Unreadable)
+        qWarning("the store of new chapters could not be opened (%s): %s; it is not written over",
+                 qPrintable(read.why), qPrintable(file));
 }
 
 void TFLekto::SaveNewChapterStore()
