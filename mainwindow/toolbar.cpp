@@ -14,6 +14,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <optional>
+
 namespace {
 const QString kHistoryTakenOver = QStringLiteral("另一个 Lekto 已接管这个数据文件夹，本窗口的阅读记录没有保存，以免覆盖它的记录。");
 }
@@ -135,9 +137,23 @@ void TFLekto::SaveHistory(bool closing)
             return;
         }
         try {
-            FLektoHis->SaveHis();
-            SaveReadingPlaces();
-            SaveNewChapterStore();
+            // Each file is written whatever became of the one before: one
+            // that cannot be opened holds back only itself. The first
+            // failure is told.
+            std::optional<ELektoError> failed;
+            const auto attempt = [&failed](auto &&save) {
+                try {
+                    save();
+                } catch (const ELektoError &e) {
+                    if (!failed)
+                        failed = e;
+                }
+            };
+            attempt([this] { FLektoHis->SaveHis(); });
+            attempt([this] { SaveReadingPlaces(); });
+            attempt([this] { SaveNewChapterStore(); });
+            if (failed)
+                throw *failed;
             FLastSaveError.clear();
         } catch (const ELektoError &e) {
             // The lists stay in memory and the next change tries again. A

@@ -8,6 +8,7 @@
 #include "testhttpserver.h"
 #include "bookkey.h"
 #include "forms.h"
+#include "updatestore.h"
 #include "wbzoom.h"
 #include "windowplacement.h"
 
@@ -66,6 +67,7 @@ private slots:
     void addressBoxChosenWhileLoadingKeepsTheKeys();
     void placeInTheChapterComesBack();
     void leavingAChapterArmsTheSave();
+    void heldPlacesStopNoOtherStore();
     void placementOnScreens_data();
     void placementOnScreens();
     void windowComesBackAsLeft();
@@ -211,6 +213,32 @@ void TestResume::leavingAChapterArmsTheSave()
     QVERIFY(place);
     QVERIFY2(qAbs(place->ratio - 0.6) < 0.05, qPrintable(QString::number(place->ratio)));
     QVERIFY(h.errors.isEmpty());
+}
+
+// A reading-places file that cannot be opened holds only itself back: what
+// the checks for new chapters learned is still written at the save.
+void TestResume::heldPlacesStopNoOtherStore()
+{
+    const QString page = FServer.url("/long/1.html");
+    LektoHarness h;
+    QVERIFY(QDir(h.dir.path()).mkdir(QString::fromLatin1(TReadingPlaces::kFileName)));
+    const QString updates = h.dir.filePath(QString::fromLatin1(TUpdateStore::kFileName));
+    {
+        TUpdateStore store;
+        store.Book(QStringLiteral("gone.example.com/book")).count = 3; // a book no longer in the lists
+        store.Save(updates);
+    }
+    TFLekto &w = h.open();
+    QVERIFY(h.type(page));
+    h.js(QStringLiteral("window.scrollTo(0,document.documentElement.scrollHeight*0.6)"));
+    QVERIFY(waitUntil([&] { return w.WB1->ScrollRatio() > 0.55; }, 5000));
+    w.BtnStart->click();
+    QVERIFY(h.waitComplete(3));
+    w.Timer1Timer();
+    QCOMPARE(h.errors.size(), 1); // the places, said once
+    TUpdateStore saved;
+    QVERIFY(saved.Load(updates));
+    QVERIFY(!saved.Find(QStringLiteral("gone.example.com/book")));
 }
 
 void TestResume::placementOnScreens_data()
