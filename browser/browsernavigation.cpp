@@ -27,7 +27,53 @@ ErrorPage::Domain errorDomain(QWebEngineLoadingInfo::ErrorDomain d)
     }
 }
 
+int gNoAnswerMs = TBrowserView::kNoAnswerMs;
+
 } // namespace
+
+void TBrowserView::SetNoAnswerMs(int ms)
+{
+    gNoAnswerMs = ms;
+}
+
+void TBrowserView::watchAnswer(const QUrl &url)
+{
+    endNotAnswering();
+    FAnswerWatch->stop();
+    // Only a site is waited for; our own documents and files answer at once.
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        endAnswerWatch();
+        return;
+    }
+    FWaitingFor = url;
+    FAnswerWatch->start(gNoAnswerMs);
+}
+
+void TBrowserView::endAnswerWatch()
+{
+    FAnswerWatch->stop();
+    FWaitingFor.clear();
+    endNotAnswering();
+}
+
+void TBrowserView::endNotAnswering()
+{
+    if (FNotAnswering.isEmpty())
+        return;
+    const QUrl url = FNotAnswering;
+    FNotAnswering.clear();
+    emit siteNotAnsweringEnded(url);
+}
+
+void TBrowserView::RetryNotAnswering()
+{
+    const QUrl url = FNotAnswering;
+    if (url.isEmpty() || FShutDown)
+        return;
+    endAnswerWatch();
+    noteReaderGesture(QString());
+    loadInternal(url, true);
+}
 
 void TBrowserView::loadInternal(const QUrl &url, bool fromHost)
 {
@@ -59,13 +105,17 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
         FReadingShown = false;
         FLastNavigationType = type;
         ++FNavigationSerial;
+        // The word on a site that does not answer is about the load being left.
+        endNotAnswering();
         if (FPrefetch.LeavesBook(url))
             StopPrefetch();
         emit navigationBegun();
     }
     // Our own documents are shown, not navigated to.
-    if (isMainFrame && OwnPages::IsDocScheme(url))
+    if (isMainFrame && OwnPages::IsDocScheme(url)) {
+        endAnswerWatch();
         return true;
+    }
 
     // A document of the local "lekto" scheme may show a web page only by a
     // navigation that the program starts: one the document starts itself is
@@ -107,6 +157,11 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
     }
     if (cancel && isMainFrame)
         FCancelledUrl = url;
+    // The engine reports no new start for a load that replaces one still
+    // running: each navigation let through is waited for from here (a
+    // redirect, the answer of one site, afresh).
+    if (!cancel && isMainFrame)
+        watchAnswer(url);
     return !cancel;
 }
 
@@ -118,11 +173,16 @@ void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo &info)
         FStopRequested = false;
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+        endAnswerWatch();
         FReaderClickFrom = nullptr; // a page, not a file: what it does later is its own doing
         completeDocument([this] { restoreScroll(); });
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
+        // A load given up for a newer one may be reported after the newer
+        // one began, which is still waited for.
+        if ((info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != -3) || !FPage->isLoading())
+            endAnswerWatch();
         // A navigation our handler cancelled is reported by the engine as a
         // failed load; the page still shown has not completed again.
         if (!FCancelledUrl.isEmpty() && info.url() == FCancelledUrl) {

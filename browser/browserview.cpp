@@ -13,6 +13,7 @@
 #include <QtWebEngineCore/QWebEngineSettings>
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
@@ -68,7 +69,19 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
         if (OnStatusTextChange)
             OnStatusTextChange(this, url);
     });
+    FAnswerWatch = new QTimer(this);
+    FAnswerWatch->setSingleShot(true);
+    connect(FAnswerWatch, &QTimer::timeout, this, [this] {
+        if (!FPage->isLoading() || FWaitingFor.isEmpty())
+            return;
+        FNotAnswering = FWaitingFor;
+        emit siteNotAnswering(FNotAnswering);
+    });
     connect(FPage, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        // The engine stands at 10 % until the site's first answer; more is
+        // an answer.
+        if (progress > kProgressBeforeAnswer && !FWaitingFor.isEmpty())
+            endAnswerWatch();
         if (OnProgressChange)
             OnProgressChange(this, progress, 100);
     });
@@ -122,6 +135,7 @@ void TBrowserView::Shutdown()
     OnZoomWheel = nullptr;
     OnLeavePage = nullptr;
     FPrefetch.Clear();
+    FAnswerWatch->stop();
     ++FFindSerial;
     FPage->disconnect(this);
     FPage->triggerAction(QWebEnginePage::Stop);
@@ -201,6 +215,7 @@ void TBrowserView::Refresh()
 
 void TBrowserView::Stop()
 {
+    endAnswerWatch();
     FStopRequested = FPage->isLoading();
     FPage->triggerAction(QWebEnginePage::Stop);
 }

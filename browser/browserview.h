@@ -18,6 +18,7 @@ class QPrinter;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
+class QTimer;
 class TBrowserPage;
 
 // The object that stands for "a browser": the main frame of a view is its page;
@@ -92,6 +93,16 @@ public:
     // Words that are no address get a page offering to search them: the
     // search address they are appended to, percent-encoded.
     void SetWordSearch(const QString &prefix) { FWordSearch = prefix; }
+
+    // A site that takes the connection and then sends nothing leaves a load
+    // waiting for minutes: after this long without an answer the view says
+    // so (siteNotAnswering). Tests shorten it.
+    static constexpr int kNoAnswerMs = 30000;
+    static void SetNoAnswerMs(int ms);
+    // The address that has not answered, while the view says so; else empty.
+    QUrl NotAnsweringUrl() const { return FNotAnswering; }
+    // Opens that address again, as the reader asks for it.
+    void RetryNotAnswering();
 
     void Navigate(const QString &URL);
     void Navigate2(const QString &URL);
@@ -252,6 +263,11 @@ signals:
     // A top-level navigation begins: the reader, the program or the page
     // is taking the view somewhere else (our own pages too).
     void navigationBegun();
+    // The load of url has had no answer for kNoAnswerMs, and is still waiting.
+    void siteNotAnswering(const QUrl &url);
+    // It no longer waits so: an answer came, the load ended or was stopped,
+    // or another navigation began.
+    void siteNotAnsweringEnded(const QUrl &url);
 
 protected:
     void childEvent(QChildEvent *event) override;
@@ -331,6 +347,14 @@ private:
     bool FShutDown = false;
     bool FPrintPending = false; // the engine prints the page
     QString FWordSearch;
+    // The load waiting for its site's first answer.
+    QTimer *FAnswerWatch = nullptr;
+    QUrl FWaitingFor;
+    static constexpr int kProgressBeforeAnswer = 10;
+    QUrl FNotAnswering;
+    void watchAnswer(const QUrl &url);
+    void endAnswerWatch();
+    void endNotAnswering();
     int FZoomWheel = 0; // the Ctrl+wheel turn not yet a whole step
     // Whether an engine answer to a script of this view may still act: the
     // view is there and running, and the answer is one (an invalid answer

@@ -90,6 +90,12 @@ TBevelPanel *makeSpacer(QWidget *parent, int width)
     return p;
 }
 
+// The hint line's word on a site that takes the connection and sends nothing.
+QString notAnsweringWord(const QUrl &url)
+{
+    return QStringLiteral("网站没有响应（%1），仍在等待…").arg(url.host());
+}
+
 template <class L>
 L *flatLayout(QWidget *on)
 {
@@ -110,6 +116,23 @@ TFLekto::TFLekto(const QString &historyFile, QWidget *parent) : QWidget(parent),
     buildControls();
     configureViews();
     DownloadsCreate();
+    // 重试 for a site that does not answer, on the hint line beside the
+    // downloads' buttons; 停止 ends the wait as before.
+    auto *retry = makeButton(pHint, QStringLiteral("重试"), 40);
+    retry->setObjectName(QStringLiteral("BtnRetry"));
+    retry->hide();
+    pHint->layout()->addWidget(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { WB1->RetryNotAnswering(); }); });
+    connect(WB1, &TBrowserView::siteNotAnswering, this, [this, retry](const QUrl &url) {
+        retry->setToolTip(QStringLiteral("重新打开 ") + url.toString());
+        retry->show();
+        setHint(notAnsweringWord(url));
+    });
+    connect(WB1, &TBrowserView::siteNotAnsweringEnded, this, [this, retry](const QUrl &url) {
+        retry->hide();
+        if (pHint->Caption() == notAnsweringWord(url))
+            StatusTextChange(QString());
+    });
     FindBarCreate();
     InstallKeys();
     FormCreate();
@@ -314,7 +337,13 @@ void TFLekto::configureViews()
     };
     WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
     // A running download's progress comes back once the pointer leaves a link.
-    WB1->OnStatusTextChange = [this](TBrowserView *, const QString &text) { StatusTextChange(text); };
+    WB1->OnStatusTextChange = [this](TBrowserView *, const QString &text) {
+        StatusTextChange(text);
+        // A link passed over while a site does not answer: the word comes back.
+        if (text.isEmpty() && !WB1->NotAnsweringUrl().isEmpty() && (!FPassingHintTimer || !FPassingHintTimer->isActive())
+            && (!FDownloads || FDownloads->Running().isEmpty()))
+            setHint(notAnsweringWord(WB1->NotAnsweringUrl()));
+    };
     WB1->OnTitleChange = [this](TBrowserView *, const QString &text) { setWindowTitle(text); };
     WB1->OnProgressChange = [this](TBrowserView *, int progress, int max) {
         if (FProg)
