@@ -35,7 +35,10 @@ TBrowserPage::TBrowserPage(QWebEngineProfile *profile, TBrowserView *view) : QWe
 
 bool TBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    return FView->beforeNavigate(url, type, isMainFrame);
+    const bool go = FView->beforeNavigate(url, type, isMainFrame);
+    if (go && isMainFrame)
+        FView->applyPageEncoding(url);
+    return go;
 }
 
 bool TBrowserPage::quiet() const

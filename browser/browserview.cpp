@@ -60,6 +60,8 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
     // event, or the engine's own pop-up blocker would hide it from us.
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // Pages that name no charset (viewencoding.cpp).
+    applyPageEncoding(QUrl());
 
     installChapterWatch();
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TBrowserView::onLoadingChanged);

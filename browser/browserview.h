@@ -3,6 +3,7 @@
 #include "chapterlinks.h"
 #include "downloadoptions.h"
 #include "hostoptions.h"
+#include "pageencoding.h"
 #include "prefetch.h"
 #include "readingtext.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QPrinter;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
@@ -183,6 +185,14 @@ public:
     // With rcmAll among them no context menu shows; with none, the engine's own.
     QList<TIEPopupMenu> DisabledPopupMenus() const { return FDisabledPopupMenus; }
     void SetDisabledPopupMenus(const QList<TIEPopupMenu> &menus);
+    // How pages that name no charset are read (viewencoding.cpp): the
+    // reader's choice for the site of the page shown, 自动 unless chosen.
+    // A page's own charset (a <meta>, the server's header) always stands.
+    PageEncoding::TChoice PageEncodingChoice() const;
+    // Reads the page shown again in that encoding, and its site's pages after it.
+    void SetPageEncoding(PageEncoding::TChoice choice);
+    // Appends the submenu 编码 offering the choices, for a web page shown.
+    void AddEncodingMenu(QMenu *menu);
 
     // Chapter pages (chapterview.cpp). The links of the document shown to its
     // neighbouring chapters; done is not called when the view goes first.
@@ -273,6 +283,7 @@ protected:
     void childEvent(QChildEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void setOwnDocumentScript(const QString &name, int injectionPoint, const QString &source);
@@ -299,6 +310,8 @@ private:
     void applyZoom();
     void applyFit(double zoom);
     void installChapterWatch();
+    // The engine's default encoding for a page about to be read.
+    void applyPageEncoding(const QUrl &url);
     // The reading view's part of the answer to ReadingCompletionScript, taken
     // out so that the rest is the plain completion answer.
     static std::optional<QVariant> takeReadingAnswer(QVariant &answer);
@@ -370,4 +383,5 @@ private:
     QString FReadingCss = Reading::Css(Reading::TStyle());
     Reading::TRules FReadingRules;
     QString FOwnNightCss;
+    TPageEncodings FEncodings;
 };
