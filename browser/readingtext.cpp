@@ -19,7 +19,9 @@ const char *const kBuiltIn[] = {
     // 手机用户请浏览m.xxx.com阅读，更优质的阅读体验。
     R"(/手机用户请(?:浏览|访问|到)\s*[A-Za-z0-9.:/_\-]+\s*阅读(?:[，,]?[^。！!\n]{0,20}[。！!])?/)",
     // 一秒记住【某某阁 www.xxx.com】，精彩小说无弹窗免费阅读！
-    R"(/(?:天才)?一秒记住[【\[(（「『]?[^】\]）)」』\n]{0,40}[】\]）)」』]?\s*[，,]?\s*(?:[^。！!\n]{0,30}(?:无弹窗|免费阅读|精彩小说|小说阅读)[^。！!\n]{0,20})?[。.！!]?/)",
+    // The site's name comes in brackets, or its address alone: a story's
+    // "一秒记住了那张脸" is no advert.
+    R"(/(?:天才)?一秒记住(?:\s*[【\[(（「『][^】\]）)」』\n]{0,40}[】\]）)」』]|\s*[:：]?\s*(?:https?://)?(?:[A-Za-z0-9-]+\.)+[A-Za-z]{2,6}/?)\s*[，,]?\s*(?:[^。！!\n]{0,30}(?:无弹窗|免费阅读|精彩小说|小说阅读)[^。！!\n]{0,20})?[。.！!]?/)",
     // 某某阁 www.xxx.com 最快更新<书名>最新章节！
     R"(/(?:[^\s。！!，,]{1,12}\s*)?(?:(?:https?://)?(?:[A-Za-z0-9-]+\.)+[A-Za-z]{2,6}\s*)?最快更新[^。！!\n]{0,40}最新章节\s*[！!。.]?/)",
     // 作者：某某 更新时间：2017-06-15 23:00 字数：5018 (the page's spans in one line)
@@ -53,7 +55,7 @@ std::optional<TRule> compile(const QString &written, QString *error)
             *error = QStringLiteral("规则可以匹配空文字");
         return std::nullopt;
     }
-    return TRule{written, re};
+    return TRule{written, re, {}, 0};
 }
 
 // A rule of the reader's: a regular expression runs under match limits.

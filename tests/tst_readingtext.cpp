@@ -54,6 +54,9 @@ void TestReadingText::builtInRules_data()
     QTest::newRow("one second, with the site's name") << "一秒记住【笔趣阁 www.biquge.com】，精彩小说无弹窗免费阅读！" << "";
     QTest::newRow("one second, other words") << "一秒记住【顶点小说 www.23us.so】，为您提供精彩小说阅读。" << "";
     QTest::newRow("one second after the story") << "他推开门。一秒记住【笔趣阁 www.biquge.com】，精彩小说无弹窗免费阅读！" << "他推开门。";
+    QTest::newRow("one second, an address alone") << "一秒记住：www.biquge.com，精彩小说无弹窗免费阅读！" << "";
+    QTest::newRow("story remembers in one second") << "他只用了一秒记住了那张脸，然后转身离开，再也没有回头。"
+                                                   << "他只用了一秒记住了那张脸，然后转身离开，再也没有回头。";
     QTest::newRow("fastest update") << "笔趣阁 www.biquge.com 最快更新剑来最新章节！" << "";
     QTest::newRow("fastest update, no address") << "笔趣阁最快更新剑来最新章节！" << "";
     QTest::newRow("story's fastest stays") << "他是这一带最快更新消息的人。" << "他是这一带最快更新消息的人。";
