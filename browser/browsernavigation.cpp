@@ -111,7 +111,17 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
             StopPrefetch();
         emit navigationBegun();
     }
-    // Our own documents are shown, not navigated to.
+    // Our own documents are shown, not navigated to. One the history brings
+    // back is asked of our handler afresh (the engine keeps no copy of a
+    // page of our scheme), so what it shows can be made anew first.
+    // Told by the address, not the navigation's type: the engine reports a
+    // step back onto a page that came by location.replace as a redirect.
+    if (isMainFrame && OwnPages::IsOwnDocument(url)) {
+        if (url == FOwnLoadAsked)
+            FOwnLoadAsked.clear();
+        else
+            emit ownDocumentRevisited(OwnPages::Serial(url));
+    }
     if (isMainFrame && OwnPages::IsDocScheme(url)) {
         endAnswerWatch();
         return true;

@@ -238,6 +238,7 @@ int TBrowserView::LoadFromString(const QString &St)
         return 0;
     FLatestOwnSerial = ++FLoadSerial;
     const QUrl url = OwnPages::PutDocument(FViewId, FLatestOwnSerial, St.toUtf8());
+    FOwnLoadAsked = url;
     if (!ShowsOwnDocument()) {
         loadInternal(url, false);
         return 0;
@@ -273,6 +274,16 @@ const THtmlDocument2 *TBrowserView::Doc2() const
 bool TBrowserView::ShowsOwnDocument() const
 {
     return FDoc && OwnPages::IsOwnDocument(FPage->url());
+}
+
+void TBrowserView::ReplaceOwnDocument(quint64 serial, const QString &St)
+{
+    if (FShutDown || serial == 0)
+        return;
+    // The handler keeps one document a view, whatever its serial: the one
+    // coming back is now the latest.
+    OwnPages::PutDocument(FViewId, serial, St.toUtf8());
+    FLatestOwnSerial = serial;
 }
 
 quint64 TBrowserView::OwnDocumentSerial() const

@@ -134,6 +134,9 @@ public:
     // showing what was true when it was made.
     quint64 OwnDocumentSerial() const;
     quint64 LatestOwnDocumentSerial() const { return FLatestOwnSerial; }
+    // What the own document under serial shows when the engine next asks
+    // for it (see ownDocumentRevisited); no load of its own.
+    void ReplaceOwnDocument(quint64 serial, const QString &St);
     // Runs script in the program's own document shown, in the application
     // world; nothing when another document is shown by then.
     void RunInOwnDocument(const QString &script);
@@ -273,6 +276,10 @@ signals:
     // A top-level navigation begins: the reader, the program or the page
     // is taking the view somewhere else (our own pages too).
     void navigationBegun();
+    // 后退, 前进 or 刷新 (anything but LoadFromString) is about to show the own document put under
+    // serial: a receiver that wants it made afresh calls
+    // ReplaceOwnDocument(serial, ...) now, before the engine asks for it.
+    void ownDocumentRevisited(quint64 serial);
     // The load of url has had no answer for kNoAnswerMs, and is still waiting.
     void siteNotAnswering(const QUrl &url);
     // It no longer waits so: an answer came, the load ended or was stopped,
@@ -353,6 +360,7 @@ private:
     int FShownHistoryIndex = -1;          // the history entry of the document completed last
     quint64 FLoadSerial = 0;
     quint64 FLatestOwnSerial = 0;
+    QUrl FOwnLoadAsked; // the own document LoadFromString asked for, until the engine navigates to it
     quint64 FNavigationSerial = 0;
     TPrefetchState FPrefetch;
     quint64 FFindSerial = 0; // the latest search, whose answer alone counts

@@ -356,6 +356,9 @@ void TFLekto::configureViews()
         if (WBZoom && WBZoom->isVisible())
             WBZoom->Button2Click();
     });
+    // Synchronous: the page is made before the engine asks for it.
+    connect(WB1, &TBrowserView::ownDocumentRevisited, this,
+            [this](quint64 serial) { Dialogs::guarded([&] { OwnPageRevisited(serial); }); }, Qt::DirectConnection);
     WB1->OnNewWindow3 = [this](auto &&...a) { FullNewWindow3(std::forward<decltype(a)>(a)...); };
     WB1->OnZoomWheel = [this](TBrowserView *, int direction) { Dialogs::guarded([&] { ZoomBy(direction); }); };
     WBx->OnNewWindow3 = [this](auto &&...a) { WBxNewWindow3(std::forward<decltype(a)>(a)...); };

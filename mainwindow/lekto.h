@@ -282,6 +282,9 @@ private:
     // An own document back on screen by 后退 or 前进 shows what was true
     // when it was made: it is made afresh. Answers whether it was.
     bool RenewOldOwnPage();
+    void OwnPageRevisited(quint64 serial);
+    QString StartPageHtml() const;
+    QString ReadMeHtml() const;
     void DropUpdateChecker();
     void LoadNewChapterStore();
     void SaveNewChapterStore();

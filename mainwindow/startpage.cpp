@@ -18,23 +18,59 @@ QString TFLekto::HelpText() const
     return text;
 }
 
+QString TFLekto::StartPageHtml() const
+{
+    if (FLektoHis->Count() == 0 && FLektoHis->L2().empty())
+        return QStringLiteral("<htm><body>") + HelpText() + QStringLiteral("</body></htm>");
+    // Put around the listing in place: tens of megabytes at 20,000
+    // entries, which a chain of + copied once a piece (70 ms).
+    QString page = FLektoHis->GetHisHtmCode();
+    page.prepend(QStringLiteral("<htm><body>"));
+    page += QStringLiteral("&nbsp;&nbsp;<a href=\"rc:ReadMe\">使用说明</a>");
+    page += QStringLiteral("&nbsp;&nbsp;<a href=\"rc:Open_") + QString::fromLatin1(kForumAddress);
+    page += QStringLiteral("\"><font color=#0000FF>Mavent贴吧</font></a></H3>") + QStringLiteral("</body></htm>");
+    return page;
+}
+
+QString TFLekto::ReadMeHtml() const
+{
+    QString page = QStringLiteral("<htm><body>") + HelpText();
+    if (FLektoHis->Count() > 0)
+        page += QStringLiteral("<br><br><center><h2><a href=\"rc:GoStart\">返回</a></h2></center></body></htm>");
+    else
+        page += QStringLiteral("</body></htm>");
+    return page;
+}
+
 void TFLekto::ShowStartPage()
 {
     FShowsStartPage = true;
-    QString page;
-    if (FLektoHis->Count() > 0 || !FLektoHis->L2().empty()) {
-        // Put around the listing in place: tens of megabytes at 20,000
-        // entries, which a chain of + copied once a piece (70 ms).
-        page = FLektoHis->GetHisHtmCode();
-        page.prepend(QStringLiteral("<htm><body>"));
-        page += QStringLiteral("&nbsp;&nbsp;<a href=\"rc:ReadMe\">使用说明</a>");
-        page += QStringLiteral("&nbsp;&nbsp;<a href=\"rc:Open_") + QString::fromLatin1(kForumAddress);
-        page += QStringLiteral("\"><font color=#0000FF>Mavent贴吧</font></a></H3>") + QStringLiteral("</body></htm>");
-    } else {
-        page = QStringLiteral("<htm><body>") + HelpText() + QStringLiteral("</body></htm>");
-    }
-    WB1->LoadFromString(page);
+    WB1->LoadFromString(StartPageHtml());
     FStartPageStamp = {WB1->LatestOwnDocumentSerial(), FLektoHis->Generation()};
+}
+
+void TFLekto::ShowReadMe()
+{
+    FShowsStartPage = false;
+    pads->setVisible(false);
+    WB1->LoadFromString(ReadMeHtml());
+    FReadMePages.insert(WB1->LatestOwnDocumentSerial());
+}
+
+void TFLekto::OwnPageRevisited(quint64 serial)
+{
+    // Made afresh before the engine asks for it: an old start page would
+    // show the lists as they were, and its commands name entries by place.
+    if (FReadMePages.contains(serial)) {
+        FShowsStartPage = false;
+        pads->setVisible(false);
+        WB1->ReplaceOwnDocument(serial, ReadMeHtml());
+        return;
+    }
+    FShowsStartPage = true;
+    pads->setVisible(true);
+    WB1->ReplaceOwnDocument(serial, StartPageHtml());
+    FStartPageStamp = {serial, FLektoHis->Generation()};
 }
 
 TFLekto::TListingStamp TFLekto::ShownListing() const
@@ -50,12 +86,15 @@ bool TFLekto::IsCurrentListing(const TListingStamp &clicked) const
 
 bool TFLekto::RenewOldOwnPage()
 {
+    // Pages the history brought back were made afresh as they came
+    // (OwnPageRevisited); this is for any that came back another way.
     const quint64 shown = WB1->OwnDocumentSerial();
     if (shown == 0)
         return false;
     const bool readMe = FReadMePages.contains(shown);
-    const bool current = shown == WB1->LatestOwnDocumentSerial()
-        && (readMe || (FShowsStartPage && FStartPageStamp.generation == FLektoHis->Generation()));
+    const bool current = readMe ? shown == WB1->LatestOwnDocumentSerial()
+                                : FShowsStartPage && FStartPageStamp.page == shown
+                                      && FStartPageStamp.generation == FLektoHis->Generation();
     if (current)
         return false;
     if (readMe) {
@@ -65,19 +104,6 @@ bool TFLekto::RenewOldOwnPage()
         ShowStartPage();
     }
     return true;
-}
-
-void TFLekto::ShowReadMe()
-{
-    FShowsStartPage = false;
-    pads->setVisible(false);
-    QString page = QStringLiteral("<htm><body>") + HelpText();
-    if (FLektoHis->Count() > 0)
-        page += QStringLiteral("<br><br><center><h2><a href=\"rc:GoStart\">返回</a></h2></center></body></htm>");
-    else
-        page += QStringLiteral("</body></htm>");
-    WB1->LoadFromString(page);
-    FReadMePages.insert(WB1->LatestOwnDocumentSerial());
 }
 
 bool TFLekto::RunCommandLink(const QString &url)
