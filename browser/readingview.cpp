@@ -72,14 +72,15 @@ var BLOCKS={block:1,'list-item':1,flex:1,grid:1,table:1,'table-row':1,'flow-root
 function flush(){var c=count(cur);if(c&&curLink<c*0.6)lines.push(cur);cur='';curLink=0;}
 function add(t,link){if(pre&&t.indexOf('\n')>=0){var p=t.split('\n');for(var j=0;j<p.length;j++){if(j)flush();cur+=p[j];if(link)curLink+=count(p[j]);}return;}
 cur+=t;if(link)curLink+=count(t);}
-function walk(node,link){for(var n=node.firstChild;n;n=n.nextSibling){
-if(n.nodeType===3){add(n.data,link);continue;}if(n.nodeType!==1)continue;var tg=n.tagName;
+function tiny(cs){return parseFloat(cs.fontSize)<1;}
+function walk(node,link,small){for(var n=node.firstChild;n;n=n.nextSibling){
+if(n.nodeType===3){if(!small)add(n.data,link);continue;}if(n.nodeType!==1)continue;var tg=n.tagName;
 if(tg==='BR'){flush();continue;}if(SKIP[tg])continue;var cs=getComputedStyle(n);
-if(cs.display==='none'||cs.visibility==='hidden'||parseFloat(cs.fontSize)<1||cs.opacity==='0')continue;
+if(cs.display==='none'||cs.visibility==='hidden'||cs.opacity==='0')continue;
 if(BLOCKS[cs.display]||/^H[1-6]$/.test(tg)||tg==='P'||tg==='DIV'){flush();
-var all=count(n.textContent);if(furniture(n)||(all&&plain(n)<all*0.5))continue;walk(n,link);flush();}
-else walk(n,link||tg==='A');}}
-walk(best,false);flush();
+var all=count(n.textContent);if(furniture(n)||(all&&plain(n)<all*0.5))continue;walk(n,link,tiny(cs));flush();}
+else walk(n,link||tg==='A',tiny(cs));}}
+walk(best,false,tiny(getComputedStyle(best)));flush();
 var dt=String(d.title||'').replace(/\s+/g,' '),title='',ts=-1,cands=d.querySelectorAll('h1,h2,h3,[class*=title],[id*=title],[class*=Title],[id*=Title]');
 var nearest=null;for(var i=0;i<cands.length;i++){var c=cands[i];if(c.compareDocumentPosition(best)&Node.DOCUMENT_POSITION_FOLLOWING&&!c.contains(best))nearest=c;}
 for(var i=0;i<cands.length;i++){var c=cands[i],t=String(c.textContent||'').replace(/\s+/g,' ').trim();

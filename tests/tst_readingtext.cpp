@@ -59,6 +59,8 @@ void TestReadingText::builtInRules_data()
                                                    << "他只用了一秒记住了那张脸，然后转身离开，再也没有回头。";
     QTest::newRow("fastest update") << "笔趣阁 www.biquge.com 最快更新剑来最新章节！" << "";
     QTest::newRow("fastest update, no address") << "笔趣阁最快更新剑来最新章节！" << "";
+    QTest::newRow("fastest update after the story") << "他转身离去。笔趣阁 最快更新剑来最新章节！" << "他转身离去。";
+    QTest::newRow("a sentence before it stays") << "他转身离去，笔趣阁最快更新剑来最新章节！" << "他转身离去，";
     QTest::newRow("story's fastest stays") << "他是这一带最快更新消息的人。" << "他是这一带最快更新消息的人。";
     QTest::newRow("author and time") << "作者：烽火戏诸侯 更新时间：2017-06-15 23:00:00 字数：5018" << "";
     QTest::newRow("author and time, run together") << "作者：烽火戏诸侯更新时间：2017-06-15" << "";

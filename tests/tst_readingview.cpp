@@ -163,7 +163,8 @@ void TestReadingView::initTestCase()
     FProxy.route("http://read.example.com/short/1.html",
                  "<title>短</title><div id=content>只有一句话。</div><a href='2.html'>下一章</a>");
     // A page that takes the view's id, and hides anti-copy text in lines.
-    QByteArray hostile = brChapter(1, "他说<span style='font-size:0'>隐藏乱码甲</span>了一句<span style='opacity:0'>隐藏乱码乙</span>话。<br><br>");
+    QByteArray hostile = brChapter(1, "他说<span style='font-size:0'>隐藏乱码甲</span>了一句<span style='opacity:0'>隐藏乱码乙</span>话。<br><br>"
+                                      "<span style='font-size:0'><span style='font-size:16px'>她点了点头。</span></span><br><br>");
     hostile.replace("<body>", "<body><div id=lekto-reader>页面自己的元素</div><style id=lekto-reader-style>h1{color:red}</style>");
     FProxy.route("http://read.example.com/hostile/1.html", hostile);
     FProxy.route("http://read.example.com/rules/1.html",
@@ -185,6 +186,8 @@ void TestReadingView::pageCannotPassForTheView()
     QVERIFY2(text.contains(QStringLiteral("他说了一句话。")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("隐藏乱码")));
     QVERIFY(!text.contains(QStringLiteral("页面自己的元素")));
+    // Text that sets its own size inside a size-0 wrapper (a layout trick) is read.
+    QVERIFY2(text.contains(QStringLiteral("她点了点头。")), qPrintable(text));
     // Off and on again: the view goes and comes, the page's element stays the page's.
     w.ToggleReadingView();
     QVERIFY(waitUntil([&] { return !w.WB1->ShowsReadingView(); }, 10000));
