@@ -279,9 +279,8 @@ private:
     QSet<quint64> FReadMePages; // own documents that showed the help
     TListingStamp ShownListing() const;
     bool IsCurrentListing(const TListingStamp &clicked) const;
-    // An own document back on screen by 后退 or 前进 shows what was true
-    // when it was made: it is made afresh. Answers whether it was.
-    bool RenewOldOwnPage();
+    // An own document that 后退, 前进 or 刷新 brings back is made afresh
+    // before the engine asks for it: it would show the lists as they were.
     void OwnPageRevisited(quint64 serial);
     QString StartPageHtml() const;
     QString ReadMeHtml() const;

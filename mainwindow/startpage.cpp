@@ -84,28 +84,6 @@ bool TFLekto::IsCurrentListing(const TListingStamp &clicked) const
         && clicked.generation == FLektoHis->Generation();
 }
 
-bool TFLekto::RenewOldOwnPage()
-{
-    // Pages the history brought back were made afresh as they came
-    // (OwnPageRevisited); this is for any that came back another way.
-    const quint64 shown = WB1->OwnDocumentSerial();
-    if (shown == 0)
-        return false;
-    const bool readMe = FReadMePages.contains(shown);
-    const bool current = readMe ? shown == WB1->LatestOwnDocumentSerial()
-                                : FShowsStartPage && FStartPageStamp.page == shown
-                                      && FStartPageStamp.generation == FLektoHis->Generation();
-    if (current)
-        return false;
-    if (readMe) {
-        ShowReadMe();
-    } else {
-        pads->setVisible(true);
-        ShowStartPage();
-    }
-    return true;
-}
-
 bool TFLekto::RunCommandLink(const QString &url)
 {
     const TCommandLink link = ParseCommandLink(url);

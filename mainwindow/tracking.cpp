@@ -75,10 +75,6 @@ void TFLekto::WB1DocumentComplete(TBrowserView *, TBrowserObject pDisp, QString 
 {
     if (pDisp != WB1->Application())
         return;
-    bool renewed = false;
-    Dialogs::guarded([&] { renewed = RenewOldOwnPage(); });
-    if (renewed)
-        return; // the page made afresh completes in its turn
     _OnStop(WB1);
     if (FFindBar)
         FFindBar->PageShown();
