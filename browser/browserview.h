@@ -10,6 +10,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
 
 #include <functional>
@@ -51,6 +52,10 @@ enum class TReadingOutcome {
 // (that is, by the program or the reader, never by a page).
 constexpr int kNavTypeMask = 0xff;
 constexpr int kNavFromHost = 0x100;
+// The navigation types the window tells apart, as the low byte carries them.
+constexpr int kNavLinkClicked = QWebEnginePage::NavigationTypeLinkClicked;
+constexpr int kNavRedirect = QWebEnginePage::NavigationTypeRedirect;
+constexpr int kNavOther = QWebEnginePage::NavigationTypeOther;
 
 class TBrowserView : public QWebEngineView
 {

@@ -376,6 +376,7 @@ void TFLekto::FormCreate()
     });
     WBx->SetVisible(false);
     WbY->SetVisible(false);
+    AssembleFeatures();
     FProg = new TLektoProgImg(pNavigate);
     static_cast<QBoxLayout *>(pNavigate->layout())->insertWidget(0, FProg);
     Mute = std::make_unique<TFlashMute>();

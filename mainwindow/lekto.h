@@ -203,6 +203,26 @@ public:
     void CheckNewChapters(bool now);
     void NewChaptersAnswered(const TUpdateChecker::TAnswer &answer);
 
+    // Features beyond the window's own duties: each an object of its own,
+    // created and connected in AssembleFeatures (assembly.cpp).
+    // resuming a book and the window's placement
+
+    // new-chapter counts
+
+    // the reading view and its settings
+
+    // chapter keys and fetching ahead
+
+    // downloads, printing, and where files went
+
+    // find in page
+
+    // zoom keys
+
+    // full-screen aids
+
+    // the hint line's own words
+
 signals:
     // The window begins to close (true), or the reader called the close
     // off (false): a start made meanwhile must not be told it was shown.
@@ -214,6 +234,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void AssembleFeatures();
     void buildControls();
     void buildStrip();
     void configureViews();

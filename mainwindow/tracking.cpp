@@ -9,7 +9,6 @@
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
-#include <QtWebEngineCore/QWebEnginePage>
 
 bool TFLekto::CommandTrusted(int flags) const
 {
@@ -18,7 +17,7 @@ bool TFLekto::CommandTrusted(int flags) const
     // could otherwise delete the history or open programs.
     if (flags & kNavFromHost)
         return true;
-    return (flags & kNavTypeMask) == QWebEnginePage::NavigationTypeLinkClicked && WB1->ShowsOwnDocument();
+    return (flags & kNavTypeMask) == kNavLinkClicked && WB1->ShowsOwnDocument();
 }
 
 void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &URL, int &Flags, QString &,
@@ -65,7 +64,7 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
     // A redirect on the way is the same load: the reader who went to the
     // address box meanwhile keeps it.
     const int type = Flags & kNavTypeMask;
-    if (type != QWebEnginePage::NavigationTypeRedirect && type != QWebEnginePage::NavigationTypeOther)
+    if (type != kNavRedirect && type != kNavOther)
         FAddressFocusAtNavigation = FAddressFocusSerial;
     // A book opened from the start page goes back to the place left in it.
     FResumeAddress = WB1->ShowsOwnDocument() ? URL : QString();
