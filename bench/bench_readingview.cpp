@@ -7,6 +7,7 @@
 #include "eventwait.h"
 #include "headless.h"
 #include "lekto.h"
+#include "readingview.h"
 #include "testhttpserver.h"
 
 #include <QtCore/QElapsedTimer>
@@ -69,8 +70,8 @@ struct Window {
         w->resize(1280, 800);
         w->show();
         waitUntil([&] { return completions >= 1; }, 60000);
-        if (reading != w->FReading.enabled)
-            w->ToggleReadingView();
+        if (reading != w->FReadingView->Settings().enabled)
+            w->FReadingView->Toggle();
     }
 };
 

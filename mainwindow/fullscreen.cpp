@@ -3,6 +3,7 @@
 #include "lekto.h"
 
 #include "forms.h"
+#include "fullscreenaids.h"
 #include "lektoprog.h"
 #include "lektotimer.h"
 
@@ -11,9 +12,6 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLayout>
-
-#include <cstdlib>
 
 bool TFLekto::IsFullScreen() const
 {
@@ -44,12 +42,9 @@ void TFLekto::EnterFullScreen()
         setGeometry(s->geometry()); // the whole screen, not the work area
     // Full-screen state as well, so that window managers put it above panels.
     showFullScreen();
-    if (LektoTimer) {
-        LektoTimer->installEventFilter(this); // where the reader drags it
+    if (LektoTimer)
         LektoTimer->ShowAt();
-    }
-    PlaceClockBand();
-    ShowLoadBar(WB1->IsLoading() && FProg ? FProg->Percent() : 100);
+    FFullScreenAids->Entered(WB1->IsLoading() && FProg ? FProg->Percent() : 100);
     focusPageAfterBorderChange();
     // A download under way goes on speaking, over the page now; placed once
     // the view has its full-screen size.
@@ -90,56 +85,6 @@ void TFLekto::LeaveFullScreen()
         LektoTimer->close();
     }
     FDownloadNote->hide(); // the hint line speaks again
-    PlaceClockBand();
-    ShowLoadBar(100); // the ring in the toolbar speaks again
+    FFullScreenAids->Left();
     focusPageAfterBorderChange();
-}
-
-void TFLekto::PlaceClockBand()
-{
-    // The clock at the top edge takes the top of the screen from the page:
-    // a page's first line, after PgDn too, is never under it. Dragged
-    // elsewhere, it floats over the page as before.
-    int band = 0;
-    if (IsFullScreen() && LektoTimer && LektoTimer->isVisible()) {
-        const int top = mapToGlobal(QPoint(0, 0)).y();
-        const QRect clock = LektoTimer->frameGeometry();
-        if (std::abs(clock.top() - top) <= kClockBandSnap)
-            band = clock.bottom() + 1 - top;
-    }
-    QLayout *area = Panel1->layout();
-    if (area && area->contentsMargins().top() != band)
-        area->setContentsMargins(0, band, 0, 0);
-}
-
-void TFLekto::ShowLoadBar(int percent)
-{
-    if (!FLoadBar) {
-        FLoadBar = new QWidget(Panel1);
-        FLoadBar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        FLoadBar->setAutoFillBackground(true);
-        QPalette blue = FLoadBar->palette();
-        blue.setColor(QPalette::Window, QColor(40, 120, 220));
-        FLoadBar->setPalette(blue);
-        FLoadBar->hide();
-        FLoadBarCheck = new QTimer(this);
-        FLoadBarCheck->setInterval(500);
-        connect(FLoadBarCheck, &QTimer::timeout, this, [this] {
-            if (!IsFullScreen() || !WB1->IsLoading())
-                ShowLoadBar(100);
-        });
-    }
-    // In the window the ring in the toolbar shows the load.
-    if (!IsFullScreen() || percent < 0 || percent >= 100) {
-        FLoadBar->hide();
-        FLoadBarCheck->stop();
-        return;
-    }
-    const QRect view = WB1->geometry();
-    // A load just begun shows a sliver: something is on its way.
-    const int width = std::max(view.width() * percent / 100, view.width() / 50);
-    FLoadBar->setGeometry(view.left(), view.top(), width, kLoadBarHeight);
-    FLoadBar->show();
-    FLoadBar->raise();
-    FLoadBarCheck->start();
 }

@@ -7,6 +7,8 @@
 #include "forms.h"
 #include "keymap.h"
 #include "lektolinks.h"
+#include "readingview.h"
+#include "zoomkeys.h"
 #include "wbzoom.h"
 
 #include <QtCore/QTimer>
@@ -105,11 +107,11 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::Find: FFindBar->Open(); return true;
     case TKeyCommand::FindNext: FFindBar->FindAgain(false); return true;
     case TKeyCommand::FindPrevious: FFindBar->FindAgain(true); return true;
-    case TKeyCommand::ZoomIn: ZoomBy(1); return true;
-    case TKeyCommand::ZoomOut: ZoomBy(-1); return true;
-    case TKeyCommand::ZoomReset: ZoomBy(0); return true;
-    case TKeyCommand::ToggleReading: ToggleReadingView(); return true;
-    case TKeyCommand::NextReadingTheme: NextReadingTheme(); return true;
+    case TKeyCommand::ZoomIn: FZoomKeys->Step(1); return true;
+    case TKeyCommand::ZoomOut: FZoomKeys->Step(-1); return true;
+    case TKeyCommand::ZoomReset: FZoomKeys->Step(0); return true;
+    case TKeyCommand::ToggleReading: FReadingView->Toggle(); return true;
+    case TKeyCommand::NextReadingTheme: FReadingView->NextTheme(); return true;
     case TKeyCommand::Print:
         // After the key: the print dialog is modal, and the key is still on its way.
         QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { PrintPage(); }); });

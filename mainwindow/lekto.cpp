@@ -3,11 +3,13 @@
 #include "commandlink.h"
 #include "dialogs.h"
 #include "forms.h"
+#include "fullscreenaids.h"
 #include "lektohistory.h"
 #include "lektolinks.h"
 #include "lektoprog.h"
 #include "strip.h"
 #include "lektotimer.h"
+#include "readingview.h"
 #include "uifont.h"
 #include "wbzoom.h"
 #include "webvoice.h"
@@ -33,44 +35,6 @@ TFLektoLinks *FLektoLinks = nullptr;
 const char *const kForumAddress = "http://forum.example.com/lekto";
 
 namespace {
-
-const char *const kHelpLines[] = {
-    "<center>",
-    "<h2>使用说明</h2>",
-    "",
-    "<table><tbody>",
-    "<tr><td>快捷键：</td></tr>",
-    "<tr><td>·F11：全屏/退出全屏。（可用Esc键退出）</td></tr>",
-    "<tr><td>·F1：粘帖网址并打开</td></tr>",
-    "<tr><td>·F4：自定义链接。（可用Esc键退出）（右击“起始页”按钮，作用等同F4）</td></tr>",
-    "<tr><td>·←/→：上一章/下一章（纯净模式下也可用）</td></tr>",
-    "<tr><td>·Ctrl+F：在本页查找（F3：下一个，Shift+F3：上一个）</td></tr>",
-    "<tr><td>·Ctrl+P：打印本页（也可打印为PDF）</td></tr>",
-    "<tr><td>·F9：阅读视图（只显示章节正文，开关会记住）；Shift+F9：换配色（白天/护眼/羊皮纸/夜间）；<a href=\"rc:ReadingSettings\">阅读视图设置</a></td></tr>",
-    "",
-    "<tr><td>&nbsp;</td></tr>",
-    "<tr><td>工具栏的几个常用按钮：</td></tr>",
-    "<tr><td>·粘贴打开：粘贴并打开网址。</td></tr>",
-    "<tr><td>·起始页：查看网页历史浏览记录（自动书签）。</td></tr>",
-    "<tr><td>·纯净模式：阻止网页的所有广告。（已经默认）</td></tr>",
-    "<tr><td>·半纯净模式：如果纯净模式不能显示文字，可以使用半纯净模式。</td></tr>",
-    "",
-    "<tr><td>&nbsp;</td></tr>",
-    "<tr><td>起始页：</td></tr>",
-    "<tr><td>·删除：删除当前记录</td></tr>",
-    "<tr><td>·养肥：将“自动书签”中的记录移动到“养肥列表”（点击阅读后会再次记录到自动书签）</td></tr>",
-    "<tr><td>·已阅/未阅：代表两种文字颜色，用来简单区分。（点击阅读后会自动标记为“已阅”）</td></tr>",
-    "<tr><td>·简注：简单备注的意思。可以备注为书名或者其他什么，随你高兴。</td></tr>",
-    "<tr><td>·全部删除：慎重！用来清空所有记录。其实一般情况下没必要使用。</td></tr>",
-    "<tr><td>·全标记为已阅/全标记为未阅：对所有记录批量标记，配合“未阅排序提前”，可以对记录进行排序。</td></tr>",
-    "<tr><td>·新N章：书的目录页在你读到的那一章之后又有N章（显示起始页时自动查看，每本书半小时一次；点“检查更新”立即查看），有新章的书自动标记为未阅。</td></tr>",
-    "",
-    "</tbody></table>",
-    "",
-    "<br><br>",
-    "<font color=gray>Lekto 网文阅读器 · 意见与建议请到“Mavent贴吧”留言</font>",
-    "</center>",
-};
 
 QPushButton *makeButton(QWidget *parent, const QString &caption, int width, int height = -1)
 {
@@ -233,10 +197,7 @@ void TFLekto::buildControls()
     Memo1->setGeometry(98, 109, 696, 428);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVisible(false);
-    QStringList lines;
-    for (const char *line : kHelpLines)
-        lines << QString::fromUtf8(line);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(HelpLines());
 
     WBx = new TBrowserView(this);
     WBx->setGeometry(0, 53, 100, 100);
@@ -290,42 +251,7 @@ void TFLekto::configureViews()
     }
     WbY->SetSilent(false);
     WB1->SetWordSearch(QString::fromLatin1(kStripSearchPrefix));
-    // Our pages name their Chinese face: left to the engine, a page waited
-    // at start for a search through every font for its first character
-    // (about 15 ms of a start of 150), and outside a Chinese locale that search
-    // picked the reading view's calligraphic Kai face for all of our text.
-    //
-    // The start page holds its shape in a narrow window, at the reader's
-    // zoom, or beside a long note: the number, the commands and the date
-    // keep their widths, the note wraps in its own, and the title takes what
-    // is left beside them, or a line of its own where that is too little to
-    // read (the title went down to a letter a line at 150 %). Nothing is
-    // read sideways. Its rows are the listing's only rows with a height.
-    // A table sizes its columns from every row, so a history of thousands
-    // showed nothing until the last row was in and laid out (seconds). Each
-    // row is laid out on its own instead, in columns of set widths, and a
-    // row out of sight is skipped until it scrolls near, at its own height
-    // meanwhile: the first rows paint as they arrive. Rows out of sight stay
-    // in the document, for Find and for the keyboard.
-    WB1->SetOwnDocumentStyle(
-        QStringLiteral(":root { font-family: \"%1\", sans-serif; }").arg(ChineseFaces().join(QStringLiteral("\", \"")))
-        + QStringLiteral(
-        "htm > table, htm > table > tbody { display: block; }"
-        "tr[height] { display: flex; flex-wrap: wrap; align-items: center; column-gap: 4px; height: auto;"
-        " min-height: 26px; content-visibility: auto; contain-intrinsic-size: auto 26px; }"
-        "tr[height] > td { box-sizing: border-box; flex: none; min-width: 0; }"
-        "tr[height] > td:nth-child(1) { width: 3.6em; }"
-        "tr[height] > td:nth-child(2), tr[height] > td:nth-child(3) { width: 2.6em; }"
-        "tr[height] > td:nth-child(4) { width: 11em; }"
-        "tr[height] > td:nth-child(5) { width: 4.2em; }"
-        "tr[height] > td:nth-child(6) { width: 9em; }"
-        "tr[height] > td:nth-child(7) { flex: 1 1 12em; }"
-        "tr[height] > td:nth-child(-n+6) { white-space: nowrap; }"
-        "tr[height] > td:nth-child(6) > a + a, tr[height] > td:nth-child(7) { white-space: normal; overflow-wrap: anywhere; }"));
-    // Rows below the first screenfuls come in as the reader nears them: every
-    // piece of a long page that arrives would otherwise lay out all the rows
-    // before it again, and the reader mostly wants the first rows.
-    WB1->SetOwnDocumentRowsAsNeeded(QStringLiteral("tr[height]"), 80, 26);
+    StyleOwnPages();
 
     // Handlers take their arguments by reference: what they write (Cancel,
     // ppDisp) is what the view sees.
@@ -348,8 +274,8 @@ void TFLekto::configureViews()
     WB1->OnProgressChange = [this](TBrowserView *, int progress, int max) {
         if (FProg)
             FProg->ProgressBy(max, progress);
-        if (IsFullScreen() && max > 0)
-            ShowLoadBar(progress * 100 / max);
+        if (max > 0 && FFullScreenAids)
+            FFullScreenAids->Progress(progress * 100 / max);
     };
     // The zoom box is about the page shown: when the page goes, so does the box.
     connect(WB1, &TBrowserView::navigationBegun, this, [this] {
@@ -360,7 +286,6 @@ void TFLekto::configureViews()
     connect(WB1, &TBrowserView::ownDocumentRevisited, this,
             [this](quint64 serial) { Dialogs::guarded([&] { OwnPageRevisited(serial); }); }, Qt::DirectConnection);
     WB1->OnNewWindow3 = [this](auto &&...a) { FullNewWindow3(std::forward<decltype(a)>(a)...); };
-    WB1->OnZoomWheel = [this](TBrowserView *, int direction) { Dialogs::guarded([&] { ZoomBy(direction); }); };
     WBx->OnNewWindow3 = [this](auto &&...a) { WBxNewWindow3(std::forward<decltype(a)>(a)...); };
     WbY->OnNewWindow3 = [this](auto &&...a) { WbYNewWindow3(std::forward<decltype(a)>(a)...); };
     WBx->OnDocumentComplete = [this](auto &&...a) { MaskWbDocumentComplete(std::forward<decltype(a)>(a)...); };
@@ -385,7 +310,6 @@ void TFLekto::FormCreate()
     WB1->SetSilent(true);
     LoadReadingPlaces();
     LoadNewChapterStore();
-    ReadingViewCreate();
     ShowStartPage();
     FZoom = 100;
     FIsIE6 = IsOldIE();
@@ -402,7 +326,7 @@ void TFLekto::FormClose()
     if (const THtmlDocument2 *doc = WB1->Doc2())
         RememberPlace(*doc, WB1->ScrollRatio());
     Dialogs::guarded([this] { SaveWindowPlacement(); });
-    Dialogs::guarded([this] { SaveReadingSettings(); });
+    Dialogs::guarded([this] { FReadingView->SaveSettings(); });
     SaveHistory(true);
 }
 
@@ -458,12 +382,6 @@ void TFLekto::closeEvent(QCloseEvent *event)
 
 bool TFLekto::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == LektoTimer) {
-        const QEvent::Type t = event->type();
-        if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)
-            PlaceClockBand();
-        return QWidget::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::Enter) {
         if (watched == BtnGo2)
             setHint(QStringLiteral("粘贴打开：粘贴已复制的网址，并打开网页。"));
@@ -473,8 +391,6 @@ bool TFLekto::eventFilter(QObject *watched, QEvent *event)
             setHint(QStringLiteral("右击起始页，可弹出自定义链接窗口。"));
     } else if (event->type() == QEvent::MouseButtonRelease && watched == BtnStart) {
         BtnStartMouseUp(static_cast<QMouseEvent *>(event)->button());
-    } else if (event->type() == QEvent::FocusIn && watched == EdUrl) {
-        ++FAddressFocusSerial;
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == EdUrl) {
         QTimer::singleShot(0, this, [this] { EdUrlDblClick(); }); // after the edit box's own word selection
     }

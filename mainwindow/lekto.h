@@ -24,12 +24,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
-class TReadingPanel;
 class TFindBar;
+class TFullScreenAids;
+class TReadingView;
 class TFlashMute;
 class TLektoHistory;
 class TLektoProgImg;
 class TImage;
+class TListingGuard;
+class TPageFocus;
+class TZoomKeys;
 
 // The address of the product's discussion forum (toolbar button and start page).
 extern const char *const kForumAddress;
@@ -70,9 +74,6 @@ public:
     void ShowReadMe();
     bool RunCommandLink(const QString &url);
     void _ZoomProc(int ZoomValue);
-    // One step of the zoom keys and the wheel: in (> 0), out (< 0), or
-    // back to 100 % (0).
-    void ZoomBy(int direction);
     // Says something in the hint line for a moment; then the line goes
     // back to what it said of running downloads, if anything.
     void ShowPassingHint(const QString &text);
@@ -99,12 +100,6 @@ public:
     void EnterFullScreen();
     void LeaveFullScreen();
     bool IsFullScreen() const;
-    // In full-screen reading the page begins below the clock while the clock
-    // sits at the top edge, so it never covers the page's first line; and a
-    // load that runs is shown by a thin bar over the top of the page.
-    void PlaceClockBand();
-    void ShowLoadBar(int percent);
-    QWidget *FLoadBar = nullptr;
     void FormShortCut(int key, bool &Handled);
     // A key pressed while this window is active, before target acts on it;
     // true when the window took it.
@@ -160,24 +155,6 @@ public:
     bool MayClose();
     void PrintPage();
 
-    // The reading view (readingview.cpp): F9 turns it on and off, Shift+F9
-    // goes to the next theme; the settings are kept in "Lekto.ini", the
-    // reader's rules for text adverts in a file beside the history.
-    Reading::TSettings FReading;
-    QToolButton *BtnReading = nullptr; // the view's corner: its settings
-    TReadingPanel *FReadingPanel = nullptr;
-    void ToggleReadingView();
-    void NextReadingTheme();
-    void SetReadingStyle(const Reading::TStyle &style);
-    void ShowReadingPanel();
-    void SaveReadingSettings();
-    // The window's own controls in the colours of the theme (dark at night).
-    void ApplyWindowTheme();
-    // Reads the reader's rules again when the file has changed; a rule that
-    // does not compile is said, once, and the others hold.
-    void RefreshReadingRules();
-    QString ReadingRulesFile() const;
-
     // Coming back as it was left (resume.cpp): the place inside each book's
     // last page, and the window's bounds ("Lekto.ini", beside the history).
     TReadingPlaces FPlaces;
@@ -210,6 +187,7 @@ public:
     // new-chapter counts
 
     // the reading view and its settings
+    TReadingView *FReadingView = nullptr;
 
     // chapter keys and fetching ahead
 
@@ -218,10 +196,18 @@ public:
     // find in page
 
     // zoom keys
+    TZoomKeys *FZoomKeys = nullptr;
 
     // full-screen aids
+    TFullScreenAids *FFullScreenAids = nullptr;
 
     // the hint line's own words
+
+    // which start page a command was clicked on
+    TListingGuard *FListingGuard = nullptr;
+
+    // the page taking the keyboard once loaded
+    TPageFocus *FPageFocus = nullptr;
 
 signals:
     // The window begins to close (true), or the reader called the close
@@ -238,6 +224,10 @@ private:
     void buildControls();
     void buildStrip();
     void configureViews();
+    // Our own pages' face, and the start page's shape at any size and length.
+    void StyleOwnPages();
+    // The help page's lines, as Memo1 holds them.
+    static QString HelpLines();
     void ReloadAfterSwitch();
     bool CommandTrusted(int flags) const;
     void setHint(const QString &text);
@@ -254,22 +244,12 @@ private:
     void OfferFolder(const QString &line, const QString &folder);
     void placeDownloadNote();
     void ShowShownPage();
-    void ReadingViewCreate();
-    void ReadingOutcome(TReadingOutcome outcome);
-    void placeReadingButton();
-    QDateTime FRulesStamp;
-    qint64 FRulesSize = -1;
 
-    // The page takes the keyboard when it has loaded, unless the reader went
-    // to the address box while it loaded.
-    void GivePageTheKeys();
     QString SideFile(const QString &name) const;
     void LoadReadingPlaces();
     void SaveReadingPlaces();
     void ResumePlaceIfAsked();
     QString FResumeAddress; // a book's last page, opened from the start page
-    quint64 FAddressFocusSerial = 0; // counts the address box's gaining the focus
-    quint64 FAddressFocusAtNavigation = 0;
 
     QString FHistoryFile;
     bool FClosed = false;
@@ -289,17 +269,6 @@ private:
     void CountNewChapters(const QString &book, int grown);
     void NewChaptersRoundEnded();
     bool FShowsStartPage = false; // the start page is (being) shown
-    // A command of the start page names its entry by position, which holds
-    // only in the listing it was clicked on: the start page asked for last,
-    // with the lists as they were when it was made.
-    struct TListingStamp {
-        quint64 page = 0;       // the own document's serial
-        quint64 generation = 0; // the history's
-    };
-    TListingStamp FStartPageStamp;
-    QSet<quint64> FReadMePages; // own documents that showed the help
-    TListingStamp ShownListing() const;
-    bool IsCurrentListing(const TListingStamp &clicked) const;
     // An own document that 后退, 前进 or 刷新 brings back is made afresh
     // before the engine asks for it: it would show the lists as they were.
     void OwnPageRevisited(quint64 serial);
@@ -324,12 +293,9 @@ private:
     QTimer *FDownloadNoteTimer = nullptr; // hides the note a while after the end
     QTimer *FPassingHintTimer = nullptr;
     QString FPassingHint;
-    QTimer *FLoadBarCheck = nullptr;      // the bar goes when the load has gone, however it went
     // The note is a line over the page, not a panel: a long name gives way.
     static constexpr int kDownloadNoteTextWidth = 420;
     static constexpr int kDownloadNoteMs = 6000; // how long the note says a download ended
-    static constexpr int kClockBandSnap = 2; // the clock this near the top edge sits in its band
-    static constexpr int kLoadBarHeight = 3;
 };
 
 // The main window, reachable program-wide once created.

@@ -1,7 +1,9 @@
 // The reading view, the window's side: F9 and Shift+F9, the settings kept in
 // "Lekto.ini", the reader's rules for text adverts, the corner button and
 // the settings panel.
-#include "lekto.h"
+#include "readingview.h"
+
+#include "browserview.h"
 
 #include "dialogs.h"
 #include "readingpanel.h"
@@ -39,111 +41,112 @@ private:
 
 } // namespace
 
-QString TFLekto::ReadingRulesFile() const
+TReadingView::TReadingView(TBrowserView &view, QWidget &window, QWidget &area, const QString &settingsFile,
+                           const QString &rulesFile, QObject *parent)
+    : QObject(parent), FView(view), FWindow(window), FArea(area), FSettingsFile(settingsFile), FRulesFile(rulesFile)
 {
-    return SideFile(QString::fromLatin1(Reading::TRules::kFileName));
 }
 
-void TFLekto::ReadingViewCreate()
+void TReadingView::Start()
 {
     {
-        QSettings settings(SideFile(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        QSettings settings(FSettingsFile, QSettings::IniFormat);
         FReading = Reading::TSettings::Load(settings);
     }
-    RefreshReadingRules();
-    WB1->SetReadingStyle(FReading.style);
-    ApplyWindowTheme();
-    WB1->SetReadingView(FReading.enabled);
-    WB1->OnReadingView = [this](TBrowserView *, TReadingOutcome outcome) {
-        Dialogs::guarded([&] { ReadingOutcome(outcome); });
+    RefreshRules();
+    FView.SetReadingStyle(FReading.style);
+    applyWindowTheme();
+    FView.SetReadingView(FReading.enabled);
+    FView.OnReadingView = [this](TBrowserView *, TReadingOutcome outcome) {
+        Dialogs::guarded([&] { showOutcome(outcome); });
     };
-    BtnReading = new QToolButton(Panel1);
-    BtnReading->setText(QStringLiteral("Aa"));
-    BtnReading->setToolTip(QStringLiteral("阅读视图设置"));
-    BtnReading->setAutoRaise(true);
-    BtnReading->setFocusPolicy(Qt::NoFocus);
-    BtnReading->setCursor(Qt::PointingHandCursor);
-    BtnReading->setFixedSize(34, 26);
-    BtnReading->hide();
-    connect(BtnReading, &QToolButton::clicked, this, [this] { Dialogs::guarded([this] { ShowReadingPanel(); }); });
-    WB1->installEventFilter(new TCornerKeeper(this, [this] { placeReadingButton(); }));
-    connect(WB1, &TBrowserView::navigationBegun, this, [this] {
-        BtnReading->hide();
-        Dialogs::guarded([this] { RefreshReadingRules(); });
+    FButton = new QToolButton(&FArea);
+    FButton->setText(QStringLiteral("Aa"));
+    FButton->setToolTip(QStringLiteral("阅读视图设置"));
+    FButton->setAutoRaise(true);
+    FButton->setFocusPolicy(Qt::NoFocus);
+    FButton->setCursor(Qt::PointingHandCursor);
+    FButton->setFixedSize(34, 26);
+    FButton->hide();
+    connect(FButton, &QToolButton::clicked, this, [this] { Dialogs::guarded([this] { ShowPanel(); }); });
+    FView.installEventFilter(new TCornerKeeper(this, [this] { placeButton(); }));
+    connect(&FView, &TBrowserView::navigationBegun, this, [this] {
+        FButton->hide();
+        Dialogs::guarded([this] { RefreshRules(); });
     });
 }
 
-void TFLekto::placeReadingButton()
+void TReadingView::placeButton()
 {
-    if (!BtnReading)
+    if (!FButton)
         return;
-    const QRect view = WB1->geometry();
+    const QRect view = FView.geometry();
     // Clear of the page's scroll bar.
-    BtnReading->move(view.right() - BtnReading->width() - 22, view.top() + 6);
-    BtnReading->raise();
+    FButton->move(view.right() - FButton->width() - 22, view.top() + 6);
+    FButton->raise();
 }
 
-void TFLekto::ReadingOutcome(TReadingOutcome outcome)
+void TReadingView::showOutcome(TReadingOutcome outcome)
 {
     const bool shown = outcome == TReadingOutcome::Shown;
-    if (BtnReading) {
+    if (FButton) {
         const Reading::TColours c = Reading::Colours(FReading.style.theme);
-        BtnReading->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:transparent;border:0;font-size:14px}"
+        FButton->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:transparent;border:0;font-size:14px}"
                                                  "QToolButton:hover{background:%2;border-radius:4px}")
                                       .arg(QLatin1String(c.muted), QLatin1String(c.bar)));
-        placeReadingButton();
-        BtnReading->setVisible(shown);
+        placeButton();
+        FButton->setVisible(shown);
     }
     if (outcome == TReadingOutcome::TextNotFound)
-        ShowPassingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
-    const QList<Reading::TRuleError> givenUp = WB1->ReadingRules().TakeGivenUp();
+        emit passingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
+    const QList<Reading::TRuleError> givenUp = FView.ReadingRules().TakeGivenUp();
     if (givenUp.isEmpty())
         return;
     QString text = QStringLiteral("广告过滤规则文件“%1”中有规则匹配过于费时，已停用；其余规则照常生效：\n")
-                       .arg(QDir::toNativeSeparators(ReadingRulesFile()));
+                       .arg(QDir::toNativeSeparators(FRulesFile));
     for (const Reading::TRuleError &e : givenUp)
         text += QStringLiteral("\n第%1行 %2\n    %3").arg(e.line).arg(e.rule, e.message);
     QTimer::singleShot(0, this, [text] { Dialogs::showMessage(QStringLiteral("警告"), text); });
 }
 
-void TFLekto::ToggleReadingView()
+void TReadingView::Toggle()
 {
     FReading.enabled = !FReading.enabled;
-    WB1->SetReadingView(FReading.enabled);
-    if (FReadingPanel)
-        FReadingPanel->SetSettings(FReading);
-    ShowPassingHint(FReading.enabled ? QStringLiteral("阅读视图：开（F9 关闭，Shift+F9 换配色）")
+    FView.SetReadingView(FReading.enabled);
+    if (FPanel)
+        FPanel->SetSettings(FReading);
+    emit passingHint(FReading.enabled ? QStringLiteral("阅读视图：开（F9 关闭，Shift+F9 换配色）")
                                      : QStringLiteral("阅读视图：关"));
-    SaveReadingSettings();
+    SaveSettings();
 }
 
-void TFLekto::NextReadingTheme()
+void TReadingView::NextTheme()
 {
     Reading::TStyle style = FReading.style;
     style.theme = Reading::NextTheme(style.theme);
-    SetReadingStyle(style);
-    ShowPassingHint(QStringLiteral("阅读配色：%1").arg(Reading::ThemeName(style.theme)));
+    SetStyle(style);
+    emit passingHint(QStringLiteral("阅读配色：%1").arg(Reading::ThemeName(style.theme)));
 }
 
-void TFLekto::SetReadingStyle(const Reading::TStyle &style)
+void TReadingView::SetStyle(const Reading::TStyle &style)
 {
     FReading.style = style.clamped();
-    WB1->SetReadingStyle(FReading.style);
-    ApplyWindowTheme();
-    if (FReadingPanel)
-        FReadingPanel->SetSettings(FReading);
-    if (BtnReading && BtnReading->isVisible())
-        ReadingOutcome(TReadingOutcome::Shown);
-    SaveReadingSettings();
+    FView.SetReadingStyle(FReading.style);
+    applyWindowTheme();
+    if (FPanel)
+        FPanel->SetSettings(FReading);
+    if (FButton && FButton->isVisible())
+        showOutcome(TReadingOutcome::Shown);
+    SaveSettings();
 }
 
-void TFLekto::ApplyWindowTheme()
+void TReadingView::applyWindowTheme()
 {
     // At night the window's own controls (toolbar, address box, hint line,
     // strip's frame) go dark with the page; in the other themes they are
     // the system's. The title bar belongs to the window manager.
     if (FReading.style.theme != Reading::TTheme::Night) {
-        setPalette(QPalette());
+        FWindow.setPalette(QPalette());
         return;
     }
     QPalette p;
@@ -170,32 +173,32 @@ void TFLekto::ApplyWindowTheme()
         p.setColor(g, QPalette::ToolTipBase, window);
         p.setColor(g, QPalette::ToolTipText, text);
     }
-    setPalette(p);
+    FWindow.setPalette(p);
 }
 
-void TFLekto::SaveReadingSettings()
+void TReadingView::SaveSettings()
 {
     // QSettings writes the file whole and in place of the old one (its
     // atomic sync), so a crash leaves the old settings, never half of them.
-    QSettings settings(SideFile(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+    QSettings settings(FSettingsFile, QSettings::IniFormat);
     FReading.Save(settings);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        ShowPassingHint(QStringLiteral("阅读视图的设置无法保存到“%1”。").arg(QDir::toNativeSeparators(settings.fileName())));
+        emit passingHint(QStringLiteral("阅读视图的设置无法保存到“%1”。").arg(QDir::toNativeSeparators(settings.fileName())));
 }
 
-void TFLekto::ShowReadingPanel()
+void TReadingView::ShowPanel()
 {
-    if (!FReadingPanel) {
-        FReadingPanel = new TReadingPanel(this);
-        FReadingPanel->setWindowFlag(Qt::Tool);
-        FReadingPanel->OnChange = [this](const Reading::TSettings &s) {
+    if (!FPanel) {
+        FPanel = new TReadingPanel(&FWindow);
+        FPanel->setWindowFlag(Qt::Tool);
+        FPanel->OnChange = [this](const Reading::TSettings &s) {
             if (s.enabled != FReading.enabled)
-                ToggleReadingView();
-            SetReadingStyle(s.style);
+                Toggle();
+            SetStyle(s.style);
         };
-        FReadingPanel->OnEditRules = [this] {
-            const QString file = ReadingRulesFile();
+        FPanel->OnEditRules = [this] {
+            const QString file = FRulesFile;
             if (!QFileInfo::exists(file)) {
                 QSaveFile out(file);
                 if (out.open(QIODevice::WriteOnly)) {
@@ -208,15 +211,15 @@ void TFLekto::ShowReadingPanel()
                                      QStringLiteral("无法打开规则文件，请用文本编辑器打开：\n%1").arg(QDir::toNativeSeparators(file)));
         };
     }
-    FReadingPanel->SetSettings(FReading);
-    FReadingPanel->show();
-    FReadingPanel->raise();
-    FReadingPanel->activateWindow();
+    FPanel->SetSettings(FReading);
+    FPanel->show();
+    FPanel->raise();
+    FPanel->activateWindow();
 }
 
-void TFLekto::RefreshReadingRules()
+void TReadingView::RefreshRules()
 {
-    const QFileInfo info(ReadingRulesFile());
+    const QFileInfo info(FRulesFile);
     const qint64 size = info.exists() ? info.size() : -1;
     const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
     if (size == FRulesSize && stamp == FRulesStamp)
@@ -227,13 +230,13 @@ void TFLekto::RefreshReadingRules()
     if (size >= 0) {
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly)) {
-            ShowPassingHint(QStringLiteral("无法读取广告过滤规则文件“%1”：%2")
+            emit passingHint(QStringLiteral("无法读取广告过滤规则文件“%1”：%2")
                                 .arg(QDir::toNativeSeparators(info.filePath()), file.errorString()));
             return; // the rules in force stay
         }
         rules.SetUserRules(QString::fromUtf8(file.readAll()));
     }
-    WB1->SetReadingRules(rules);
+    FView.SetReadingRules(rules);
     if (rules.Errors().isEmpty())
         return;
     QString text = QStringLiteral("广告过滤规则文件“%1”中有规则无法使用，已略过；其余规则照常生效：\n")

@@ -1,14 +1,67 @@
 #include "lekto.h"
 
 #include "startaddress.h"
+#include "uifont.h"
 
 #include <QtWidgets/QLineEdit>
 
 #include "commandlink.h"
 #include "dialogs.h"
 #include "lektohistory.h"
+#include "listingguard.h"
+#include "readingview.h"
 
 #include <QtWidgets/QPlainTextEdit>
+
+namespace {
+
+const char *const kHelpLines[] = {
+    "<center>",
+    "<h2>使用说明</h2>",
+    "",
+    "<table><tbody>",
+    "<tr><td>快捷键：</td></tr>",
+    "<tr><td>·F11：全屏/退出全屏。（可用Esc键退出）</td></tr>",
+    "<tr><td>·F1：粘帖网址并打开</td></tr>",
+    "<tr><td>·F4：自定义链接。（可用Esc键退出）（右击“起始页”按钮，作用等同F4）</td></tr>",
+    "<tr><td>·←/→：上一章/下一章（纯净模式下也可用）</td></tr>",
+    "<tr><td>·Ctrl+F：在本页查找（F3：下一个，Shift+F3：上一个）</td></tr>",
+    "<tr><td>·Ctrl+P：打印本页（也可打印为PDF）</td></tr>",
+    "<tr><td>·F9：阅读视图（只显示章节正文，开关会记住）；Shift+F9：换配色（白天/护眼/羊皮纸/夜间）；<a href=\"rc:ReadingSettings\">阅读视图设置</a></td></tr>",
+    "",
+    "<tr><td>&nbsp;</td></tr>",
+    "<tr><td>工具栏的几个常用按钮：</td></tr>",
+    "<tr><td>·粘贴打开：粘贴并打开网址。</td></tr>",
+    "<tr><td>·起始页：查看网页历史浏览记录（自动书签）。</td></tr>",
+    "<tr><td>·纯净模式：阻止网页的所有广告。（已经默认）</td></tr>",
+    "<tr><td>·半纯净模式：如果纯净模式不能显示文字，可以使用半纯净模式。</td></tr>",
+    "",
+    "<tr><td>&nbsp;</td></tr>",
+    "<tr><td>起始页：</td></tr>",
+    "<tr><td>·删除：删除当前记录</td></tr>",
+    "<tr><td>·养肥：将“自动书签”中的记录移动到“养肥列表”（点击阅读后会再次记录到自动书签）</td></tr>",
+    "<tr><td>·已阅/未阅：代表两种文字颜色，用来简单区分。（点击阅读后会自动标记为“已阅”）</td></tr>",
+    "<tr><td>·简注：简单备注的意思。可以备注为书名或者其他什么，随你高兴。</td></tr>",
+    "<tr><td>·全部删除：慎重！用来清空所有记录。其实一般情况下没必要使用。</td></tr>",
+    "<tr><td>·全标记为已阅/全标记为未阅：对所有记录批量标记，配合“未阅排序提前”，可以对记录进行排序。</td></tr>",
+    "<tr><td>·新N章：书的目录页在你读到的那一章之后又有N章（显示起始页时自动查看，每本书半小时一次；点“检查更新”立即查看），有新章的书自动标记为未阅。</td></tr>",
+    "",
+    "</tbody></table>",
+    "",
+    "<br><br>",
+    "<font color=gray>Lekto 网文阅读器 · 意见与建议请到“Mavent贴吧”留言</font>",
+    "</center>",
+};
+
+} // namespace
+
+QString TFLekto::HelpLines()
+{
+    QStringList lines;
+    for (const char *line : kHelpLines)
+        lines << QString::fromUtf8(line);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString TFLekto::HelpText() const
 {
@@ -16,6 +69,46 @@ QString TFLekto::HelpText() const
     for (const QString &line : Memo1->toPlainText().split(QLatin1Char('\n')))
         text += line + QStringLiteral("\r\n");
     return text;
+}
+
+void TFLekto::StyleOwnPages()
+{
+    // Our pages name their Chinese face: left to the engine, a page waited
+    // at start for a search through every font for its first character
+    // (about 15 ms of a start of 150), and outside a Chinese locale that search
+    // picked the reading view's calligraphic Kai face for all of our text.
+    //
+    // The start page holds its shape in a narrow window, at the reader's
+    // zoom, or beside a long note: the number, the commands and the date
+    // keep their widths, the note wraps in its own, and the title takes what
+    // is left beside them, or a line of its own where that is too little to
+    // read (the title went down to a letter a line at 150 %). Nothing is
+    // read sideways. Its rows are the listing's only rows with a height.
+    // A table sizes its columns from every row, so a history of thousands
+    // showed nothing until the last row was in and laid out (seconds). Each
+    // row is laid out on its own instead, in columns of set widths, and a
+    // row out of sight is skipped until it scrolls near, at its own height
+    // meanwhile: the first rows paint as they arrive. Rows out of sight stay
+    // in the document, for Find and for the keyboard.
+    WB1->SetOwnDocumentStyle(
+        QStringLiteral(":root { font-family: \"%1\", sans-serif; }").arg(ChineseFaces().join(QStringLiteral("\", \"")))
+        + QStringLiteral(
+        "htm > table, htm > table > tbody { display: block; }"
+        "tr[height] { display: flex; flex-wrap: wrap; align-items: center; column-gap: 4px; height: auto;"
+        " min-height: 26px; content-visibility: auto; contain-intrinsic-size: auto 26px; }"
+        "tr[height] > td { box-sizing: border-box; flex: none; min-width: 0; }"
+        "tr[height] > td:nth-child(1) { width: 3.6em; }"
+        "tr[height] > td:nth-child(2), tr[height] > td:nth-child(3) { width: 2.6em; }"
+        "tr[height] > td:nth-child(4) { width: 11em; }"
+        "tr[height] > td:nth-child(5) { width: 4.2em; }"
+        "tr[height] > td:nth-child(6) { width: 9em; }"
+        "tr[height] > td:nth-child(7) { flex: 1 1 12em; }"
+        "tr[height] > td:nth-child(-n+6) { white-space: nowrap; }"
+        "tr[height] > td:nth-child(6) > a + a, tr[height] > td:nth-child(7) { white-space: normal; overflow-wrap: anywhere; }"));
+    // Rows below the first screenfuls come in as the reader nears them: every
+    // piece of a long page that arrives would otherwise lay out all the rows
+    // before it again, and the reader mostly wants the first rows.
+    WB1->SetOwnDocumentRowsAsNeeded(QStringLiteral("tr[height]"), 80, 26);
 }
 
 QString TFLekto::StartPageHtml() const
@@ -46,7 +139,7 @@ void TFLekto::ShowStartPage()
 {
     FShowsStartPage = true;
     WB1->LoadFromString(StartPageHtml());
-    FStartPageStamp = {WB1->LatestOwnDocumentSerial(), FLektoHis->Generation()};
+    FListingGuard->StartPageShown(WB1->LatestOwnDocumentSerial());
 }
 
 void TFLekto::ShowReadMe()
@@ -54,14 +147,14 @@ void TFLekto::ShowReadMe()
     FShowsStartPage = false;
     pads->setVisible(false);
     WB1->LoadFromString(ReadMeHtml());
-    FReadMePages.insert(WB1->LatestOwnDocumentSerial());
+    FListingGuard->ReadMeShown(WB1->LatestOwnDocumentSerial());
 }
 
 void TFLekto::OwnPageRevisited(quint64 serial)
 {
     // Made afresh before the engine asks for it: an old start page would
     // show the lists as they were, and its commands name entries by place.
-    if (FReadMePages.contains(serial)) {
+    if (FListingGuard->IsReadMe(serial)) {
         FShowsStartPage = false;
         pads->setVisible(false);
         WB1->ReplaceOwnDocument(serial, ReadMeHtml());
@@ -70,18 +163,7 @@ void TFLekto::OwnPageRevisited(quint64 serial)
     FShowsStartPage = true;
     pads->setVisible(true);
     WB1->ReplaceOwnDocument(serial, StartPageHtml());
-    FStartPageStamp = {serial, FLektoHis->Generation()};
-}
-
-TFLekto::TListingStamp TFLekto::ShownListing() const
-{
-    return {WB1->OwnDocumentSerial(), FLektoHis->Generation()};
-}
-
-bool TFLekto::IsCurrentListing(const TListingStamp &clicked) const
-{
-    return clicked.page != 0 && clicked.page == FStartPageStamp.page && clicked.generation == FStartPageStamp.generation
-        && clicked.generation == FLektoHis->Generation();
+    FListingGuard->StartPageShown(serial);
 }
 
 bool TFLekto::RunCommandLink(const QString &url)
@@ -116,7 +198,7 @@ bool TFLekto::RunCommandLink(const QString &url)
         CheckNewChapters(true);
         return true;
     case K::ReadingSettings:
-        ShowReadingPanel();
+        FReadingView->ShowPanel();
         // Typed in the address box, it leaves the box saying the page shown.
         if (const THtmlDocument2 *doc = WB1->Doc2())
             EdUrl->setText(isBlankAddress(doc->URL) ? QStringLiteral("rc:GoStart") : doc->URL);

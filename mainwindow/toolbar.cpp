@@ -169,11 +169,6 @@ void TFLekto::SaveHistory(bool closing)
 
 // ---- zoom ----
 
-void TFLekto::ZoomBy(int direction)
-{
-    _ZoomProc(direction == 0 ? 100 : ZoomStep(FZoom, direction));
-}
-
 void TFLekto::_ZoomProc(int ZoomValue)
 {
     FZoom = ZoomValue;

@@ -6,6 +6,8 @@
 #include "dialogs.h"
 #include "findbar.h"
 #include "lektohistory.h"
+#include "listingguard.h"
+#include "pagefocus.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
@@ -33,13 +35,11 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
         if (!CommandTrusted(Flags))
             return;
         // A position is taken from the listing clicked on, which must still
-        // be the one the lists match when the command runs: a start page
-        // brought back by 后退, or a second click of a double click (the rows
-        // moved up under it), would otherwise act on another book.
+        // be the one the lists match when the command runs.
         const bool clicked = !(Flags & kNavFromHost) && !ParseCommandLink(URL).digits.isEmpty();
-        QTimer::singleShot(0, this, [this, url = URL, clicked, on = ShownListing()] {
+        QTimer::singleShot(0, this, [this, url = URL, clicked, on = FListingGuard->Shown()] {
             Dialogs::guarded([&] {
-                if (clicked && !IsCurrentListing(on)) {
+                if (clicked && !FListingGuard->IsCurrent(on)) {
                     ShowPassingHint(QStringLiteral("起始页已有变动，这次点击没有执行；请在刷新后的起始页上再点一次"));
                     ShowStartPage();
                     return;
@@ -65,7 +65,7 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
     // address box meanwhile keeps it.
     const int type = Flags & kNavTypeMask;
     if (type != kNavRedirect && type != kNavOther)
-        FAddressFocusAtNavigation = FAddressFocusSerial;
+        FPageFocus->LoadAsked();
     // A book opened from the start page goes back to the place left in it.
     FResumeAddress = WB1->ShowsOwnDocument() ? URL : QString();
 }
@@ -80,25 +80,9 @@ void TFLekto::WB1DocumentComplete(TBrowserView *, TBrowserObject pDisp, QString 
     if (FShowsStartPage && WB1->ShowsOwnDocument())
         Dialogs::guarded([this] { StartPageComplete(); });
     if (const THtmlDocument2 *doc = WB1->Doc2(); doc && !isBlankAddress(doc->URL)) {
-        GivePageTheKeys();
+        FPageFocus->PageLoaded();
         ResumePlaceIfAsked();
     }
-}
-
-void TFLekto::GivePageTheKeys()
-{
-    // However the page was opened (a link of the start page, 粘贴打开, F1, a
-    // button), ← and → should turn its chapters at once. A page of another
-    // site comes with a widget of its own for the keys, which nobody has
-    // given the focus yet.
-    const QWidget *focus = focusWidget();
-    if (focus == EdUrl && FAddressFocusSerial != FAddressFocusAtNavigation)
-        return; // the reader went to the address box while the page loaded
-    if (focus && FFindBar && FFindBar->isAncestorOf(focus))
-        return;
-    if (focus == WB1->focusProxy() && WB1->focusProxy())
-        return;
-    WB1->SetFocus();
 }
 
 void TFLekto::_OnStop(TBrowserView *)

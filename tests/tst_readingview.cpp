@@ -11,6 +11,7 @@
 #include <QtWidgets/QToolButton>
 
 #include "readingpanel.h"
+#include "readingview.h"
 
 using namespace ChapterSite;
 
@@ -142,8 +143,8 @@ private:
         }
         TFLekto &w = h.open();
         w.resize(1280, 800);
-        if (!w.FReading.enabled)
-            w.ToggleReadingView();
+        if (!w.FReadingView->Settings().enabled)
+            w.FReadingView->Toggle();
         return w;
     }
 };
@@ -189,10 +190,10 @@ void TestReadingView::pageCannotPassForTheView()
     // Text that sets its own size inside a size-0 wrapper (a layout trick) is read.
     QVERIFY2(text.contains(QStringLiteral("她点了点头。")), qPrintable(text));
     // Off and on again: the view goes and comes, the page's element stays the page's.
-    w.ToggleReadingView();
+    w.FReadingView->Toggle();
     QVERIFY(waitUntil([&] { return !w.WB1->ShowsReadingView(); }, 10000));
     QVERIFY(h.js(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("页面自己的元素")));
-    w.ToggleReadingView();
+    w.FReadingView->Toggle();
     QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView() && shown(h).present; }, 10000));
     QVERIFY(h.errors.isEmpty());
 }
@@ -252,7 +253,7 @@ void TestReadingView::savedChapters()
     QCOMPARE(w.EdUrl->text(), address);
     QCOMPARE(w.windowTitle(), h.js("document.title").toString());
     QVERIFY(w.WB1->Doc2() && w.WB1->Doc2()->chapter.next == QUrl(c.next));
-    QVERIFY(w.BtnReading->isVisible());
+    QVERIFY(w.FReadingView->Button()->isVisible());
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -272,7 +273,7 @@ void TestReadingView::savedIndexPagesLeftAlone()
     QVERIFY(h.type(address));
     QVERIFY(!h.js(QStringLiteral("!!%1").arg(QLatin1String(kReader))).toBool());
     QVERIFY(!w.WB1->ShowsReadingView());
-    QVERIFY(!w.BtnReading->isVisible());
+    QVERIFY(!w.FReadingView->Button()->isVisible());
     QVERIFY(!w.pHint->Caption().contains(QStringLiteral("没有找到")));
 }
 
@@ -379,7 +380,7 @@ void TestReadingView::keysFromThePage()
     const QString site = h.js("getComputedStyle(document.body).backgroundColor").toString();
     press(w, Qt::Key_F9);
     QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView(); }, 5000));
-    QVERIFY(w.FReading.enabled);
+    QVERIFY(w.FReadingView->Settings().enabled);
     QCOMPARE(shown(h).paragraphs.size(), 12);
     QCOMPARE(h.js("getComputedStyle(document.body).backgroundColor").toString(), QStringLiteral("rgb(255, 255, 255)"));
     const QStringList themes{"rgb(204, 232, 207)", "rgb(244, 236, 216)", "rgb(28, 30, 33)", "rgb(255, 255, 255)"};
@@ -390,7 +391,7 @@ void TestReadingView::keysFromThePage()
     // Off: the site's page as it was, its style sheet back.
     press(w, Qt::Key_F9);
     QVERIFY(waitUntil([&] { return !shown(h).present; }, 5000));
-    QVERIFY(!w.FReading.enabled);
+    QVERIFY(!w.FReadingView->Settings().enabled);
     QVERIFY(!w.WB1->ShowsReadingView());
     QCOMPARE(h.js("getComputedStyle(document.body).backgroundColor").toString(), site);
     QVERIFY(h.js("document.body.innerText").toString().contains(QStringLiteral("选择字体大小")));
@@ -467,9 +468,9 @@ void TestReadingView::printsTheView()
     auto restore = qScopeGuard([&] { Dialogs::printDialog = saved; });
     LektoHarness h;
     TFLekto &w = openReading(h);
-    Reading::TStyle style = w.FReading.style;
+    Reading::TStyle style = w.FReadingView->Settings().style;
     style.theme = Reading::TTheme(theme);
-    w.SetReadingStyle(style);
+    w.FReadingView->SetStyle(style);
     QVERIFY(h.type("http://read.example.com/br/1.html"));
     w.PrintPage();
     QVERIFY(waitUntil([&] { return !w.IsPrinting() && QFileInfo(pdf).size() > 0; }, 30000));
@@ -512,9 +513,9 @@ void TestReadingView::nightDarkensTheWindow()
         TFLekto &w = openReading(h);
         const int dayLightness = w.EdUrl->palette().color(QPalette::Base).lightness();
         QVERIFY(dayLightness > 150);
-        Reading::TStyle style = w.FReading.style;
+        Reading::TStyle style = w.FReadingView->Settings().style;
         style.theme = Reading::TTheme::Night;
-        w.SetReadingStyle(style);
+        w.FReadingView->SetStyle(style);
         for (QWidget *control : {static_cast<QWidget *>(w.EdUrl), static_cast<QWidget *>(w.BtnStart), static_cast<QWidget *>(w.pHint)}) {
             QVERIFY(control->palette().color(QPalette::Window).lightness() < 80);
             QVERIFY(control->palette().color(QPalette::Base).lightness() < 80);
@@ -527,8 +528,8 @@ void TestReadingView::nightDarkensTheWindow()
     }
     TFLekto &w = h.open();
     QVERIFY(w.EdUrl->palette().color(QPalette::Base).lightness() < 80);
-    w.NextReadingTheme(); // night → day
-    QCOMPARE(w.FReading.style.theme, Reading::TTheme::Day);
+    w.FReadingView->NextTheme(); // night → day
+    QCOMPARE(w.FReadingView->Settings().style.theme, Reading::TTheme::Day);
     QVERIFY(w.EdUrl->palette().color(QPalette::Base).lightness() > 150);
 }
 
@@ -537,21 +538,21 @@ void TestReadingView::settingsKeptAcrossRestart()
     LektoHarness h;
     {
         TFLekto &w = openReading(h);
-        w.NextReadingTheme();
-        w.NextReadingTheme();
-        w.NextReadingTheme();
-        Reading::TStyle style = w.FReading.style;
+        w.FReadingView->NextTheme();
+        w.FReadingView->NextTheme();
+        w.FReadingView->NextTheme();
+        Reading::TStyle style = w.FReadingView->Settings().style;
         style.widthChars = 44;
         style.lineHeight = 2.2;
-        w.SetReadingStyle(style);
+        w.FReadingView->SetStyle(style);
         w.close();
         h.window.reset();
     }
     TFLekto &w = h.open();
-    QVERIFY(w.FReading.enabled);
-    QCOMPARE(w.FReading.style.theme, Reading::TTheme::Night);
-    QCOMPARE(w.FReading.style.widthChars, 44);
-    QCOMPARE(w.FReading.style.lineHeight, 2.2);
+    QVERIFY(w.FReadingView->Settings().enabled);
+    QCOMPARE(w.FReadingView->Settings().style.theme, Reading::TTheme::Night);
+    QCOMPARE(w.FReadingView->Settings().style.widthChars, 44);
+    QCOMPARE(w.FReadingView->Settings().style.lineHeight, 2.2);
     // Our own start page is dark at night.
     QVERIFY(h.js("getComputedStyle(document.body).filter").toString().contains(QStringLiteral("invert")));
     QVERIFY(h.type("http://read.example.com/br/1.html"));
@@ -571,24 +572,24 @@ void TestReadingView::settingsPanelFromHelpAndCorner()
     w.ShowReadMe();
     QVERIFY(h.waitComplete(2));
     QVERIFY(h.js("(function(){var a=document.querySelector('a[href=\"rc:ReadingSettings\"]');if(!a)return false;a.click();return true;})()").toBool());
-    QVERIFY(waitUntil([&] { return w.FReadingPanel && w.FReadingPanel->isVisible(); }, 5000));
-    w.FReadingPanel->close();
+    QVERIFY(waitUntil([&] { return w.FReadingView->Panel() && w.FReadingView->Panel()->isVisible(); }, 5000));
+    w.FReadingView->Panel()->close();
     QVERIFY(h.type("http://read.example.com/br/1.html"));
-    QVERIFY(w.BtnReading->isVisible());
-    QTest::mouseClick(w.BtnReading, Qt::LeftButton);
-    QVERIFY(w.FReadingPanel->isVisible());
-    w.FReadingPanel->CbTheme->setCurrentIndex(1);
+    QVERIFY(w.FReadingView->Button()->isVisible());
+    QTest::mouseClick(w.FReadingView->Button(), Qt::LeftButton);
+    QVERIFY(w.FReadingView->Panel()->isVisible());
+    w.FReadingView->Panel()->CbTheme->setCurrentIndex(1);
     QVERIFY(waitUntil([&] { return h.js("getComputedStyle(document.body).backgroundColor").toString() == "rgb(204, 232, 207)"; }, 5000));
-    w.FReadingPanel->SeWidth->setValue(24);
-    w.FReadingPanel->SeSize->setValue(20);
+    w.FReadingView->Panel()->SeWidth->setValue(24);
+    w.FReadingView->Panel()->SeSize->setValue(20);
     QVERIFY(waitUntil([&] {
         return h.js(QStringLiteral("getComputedStyle(%1).maxWidth").arg(QLatin1String(kReader))).toString() == "480px";
     }, 5000));
-    QCOMPARE(w.FReading.style.theme, Reading::TTheme::EyeCare);
+    QCOMPARE(w.FReadingView->Settings().style.theme, Reading::TTheme::EyeCare);
     // Turned off from the panel, as F9 does.
-    w.FReadingPanel->CkEnabled->setChecked(false);
+    w.FReadingView->Panel()->CkEnabled->setChecked(false);
     QVERIFY(waitUntil([&] { return !shown(h).present; }, 5000));
-    QVERIFY(!w.FReading.enabled);
+    QVERIFY(!w.FReadingView->Settings().enabled);
     QVERIFY(h.errors.isEmpty());
 }
 
