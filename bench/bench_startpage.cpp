@@ -289,7 +289,7 @@ void BM_NewChapterCounts(benchmark::State &state)
     StartPageWindow w(entries);
     for (int i = 0; i < entries; i += 10) {
         const QString url = QStringLiteral("http://www.example.com/book%1/chapter%1.html").arg(i);
-        TUpdateStore::TBook &b = w.window->FUpdates.Book(BookKey::Split(url).book);
+        TUpdateStore::TBook &b = w.window->FNewChapters->FUpdates.Book(BookKey::Split(url).book);
         b.place = ContentsList::Bare(url);
         b.count = 3;
         b.newestTitle = QStringLiteral("第%1章 山雨欲来").arg(i + 3);

@@ -22,6 +22,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -308,8 +310,8 @@ void TFLekto::FormCreate()
     for (TBrowserView *v : {WB1, WBx, WbY})
         Mute->AddTarget([v](bool mute) { v->SetAudioMuted(mute); });
     WB1->SetSilent(true);
-    LoadReadingPlaces();
-    LoadNewChapterStore();
+    FResume->LoadReadingPlaces();
+    FNewChapters->LoadNewChapterStore();
     ShowStartPage();
     FZoom = 100;
     FIsIE6 = IsOldIE();
@@ -322,10 +324,10 @@ void TFLekto::FormClose()
     FClosed = true;
     Timer1->stop();
     // No answer changes a read mark after the last save.
-    DropUpdateChecker();
+    FNewChapters->DropUpdateChecker();
     if (const THtmlDocument2 *doc = WB1->Doc2())
-        RememberPlace(*doc, WB1->ScrollRatio());
-    Dialogs::guarded([this] { SaveWindowPlacement(); });
+        FResume->RememberPlace(*doc, WB1->ScrollRatio());
+    Dialogs::guarded([this] { FResume->SaveWindowPlacement(IsFullScreen(), FSaveBounds, FSaveMaximized); });
     Dialogs::guarded([this] { FReadingView->SaveSettings(); });
     SaveHistory(true);
 }
@@ -346,7 +348,7 @@ void TFLekto::Shutdown()
     }
     Timer1->stop();
     // No answer of a site reaches the window from here on.
-    DropUpdateChecker();
+    FNewChapters->DropUpdateChecker();
     for (TBrowserView *v : {WB1, WBx, WbY})
         v->Shutdown();
     // What has not arrived is given up and its part file removed, now, while
@@ -355,15 +357,9 @@ void TFLekto::Shutdown()
     FDownloads = nullptr;
 }
 
-void TFLekto::DropUpdateChecker()
+QString TFLekto::SideFile(const QString &name) const
 {
-    if (!FUpdateChecker)
-        return;
-    // This may run inside the checker's own answer (a box that ends the
-    // program): it goes once control has left it, and says nothing more.
-    FUpdateChecker->disconnect(this);
-    FUpdateChecker->deleteLater();
-    FUpdateChecker = nullptr;
+    return QFileInfo(FHistoryFile).dir().filePath(name);
 }
 
 void TFLekto::closeEvent(QCloseEvent *event)

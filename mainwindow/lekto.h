@@ -3,10 +3,8 @@
 #include "browserview.h"
 #include "downloads.h"
 #include "panel.h"
-#include "contentslist.h"
-#include "readingplaces.h"
-#include "updatechecker.h"
-#include "updatestore.h"
+#include "newchapters.h"
+#include "resume.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -155,36 +153,19 @@ public:
     bool MayClose();
     void PrintPage();
 
-    // Coming back as it was left (resume.cpp): the place inside each book's
-    // last page, and the window's bounds ("Lekto.ini", beside the history).
-    TReadingPlaces FPlaces;
-    void RememberPlace(const THtmlDocument2 &doc, double ratio);
-    void SaveWindowPlacement();
-    // Shows the window as it was left (maximized the first time).
-    void ShowWithSavedPlacement();
     bool IsPrinting() const { return FPrinting; }
     // Ends the window's work before its members go: waits for a page being
     // printed, gives up running downloads, and stops the views, so that no
     // engine answer reaches a handler while the window is taken apart.
     void Shutdown();
 
-    // New chapters of the books in the history (newchapters.cpp): contents
-    // pages asked in the background, counts shown on the start page.
-    static constexpr qint64 kCheckEveryMs = 30 * 60 * 1000;
-    static constexpr int kMostBooksAsked = 500; // in one look
-    // Off in "Lekto.ini" ([newChapters] check=false): no site is asked.
-    bool FChecksNewChapters = true;
-    TUpdateStore FUpdates;
-    TUpdateChecker *FUpdateChecker = nullptr;
-    // Asks for the contents of every book due (all of them when now).
-    void CheckNewChapters(bool now);
-    void NewChaptersAnswered(const TUpdateChecker::TAnswer &answer);
-
     // Features beyond the window's own duties: each an object of its own,
     // created and connected in AssembleFeatures (assembly.cpp).
     // resuming a book and the window's placement
+    TResume *FResume = nullptr;
 
     // new-chapter counts
+    TNewChapters *FNewChapters = nullptr;
 
     // the reading view and its settings
     TReadingView *FReadingView = nullptr;
@@ -246,10 +227,6 @@ private:
     void ShowShownPage();
 
     QString SideFile(const QString &name) const;
-    void LoadReadingPlaces();
-    void SaveReadingPlaces();
-    void ResumePlaceIfAsked();
-    QString FResumeAddress; // a book's last page, opened from the start page
 
     QString FHistoryFile;
     bool FClosed = false;
@@ -260,26 +237,12 @@ private:
         QString document; // the document a turn was asked of
         QUrl to;
     } FLastTurn;
-    // Each book's contents page as its chapters link to it, this session.
-    QHash<QString, QUrl> FContentsOf;
-    // Contents pages being read off the window's thread, and the books that
-    // got chapters since 检查更新 (-1: it was not asked).
-    int FContentsParsing = 0, FRoundGrown = -1;
-    void ContentsParsed(const TUpdateChecker::TAnswer &answer, const ContentsList::TKept &kept);
-    void CountNewChapters(const QString &book, int grown);
-    void NewChaptersRoundEnded();
     bool FShowsStartPage = false; // the start page is (being) shown
     // An own document that 后退, 前进 or 刷新 brings back is made afresh
     // before the engine asks for it: it would show the lists as they were.
     void OwnPageRevisited(quint64 serial);
     QString StartPageHtml() const;
     QString ReadMeHtml() const;
-    void DropUpdateChecker();
-    void LoadNewChapterStore();
-    void SaveNewChapterStore();
-    void StartPageComplete();
-    // The counts known, into the start page shown (every book when book is empty).
-    void ShowNewChapterCounts(const QString &book = QString(), bool markedUnread = false);
     QString FUncopiedAddress;
     QString FHoverHint; // the link under the pointer, as the hint line shows it
     void ForgetUncopiedAddress();

@@ -1,61 +1,24 @@
 // Which books have new chapters: each book's contents page is asked in the
-// background, its chapters after the reader's place counted, and the count
-// shown beside the book on the start page.
-#include "lekto.h"
+// background, its chapters after the reader's place counted (newchaptercounts.cpp),
+// and the count shown beside the book on the start page.
+#include "newchapters.h"
 
-#include "bookkey.h"
-#include "contentslist.h"
+#include "browserview.h"
 #include "dialogs.h"
-#include "lektoerror.h"
-#include "lektohistory.h"
-#include "textcodec.h"
+#include "newchapterbooks.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QDir>
 #include <QtCore/QFutureWatcher>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 #include <QtCore/QPromise>
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
 
-#include <cstring>
 #include <memory>
 
+using namespace NewChapterBooks;
+
 namespace {
-
-// A history entry found by its book, and where it stands.
-struct TEntry {
-    THisRecord *record = nullptr;
-    bool fattening = false; // in the list of books set aside
-    int index = -1;
-};
-
-TEntry findEntry(const TLektoHistory &history, const QString &book)
-{
-    // Compared as stored: a scan over the bytes costs next to nothing even
-    // for tens of thousands of entries, and needs no map kept in step.
-    const QByteArray key = HistoryText::encode(book);
-    const auto scan = [&](const THisList &list, bool fattening) -> TEntry {
-        for (size_t i = 0; i < list.size(); ++i) {
-            const THisRecord &r = *list[i];
-            if (r.BookPath[0] == key.size() && std::memcmp(r.BookPath + 1, key.constData(), size_t(key.size())) == 0)
-                return {list[i].get(), fattening, int(i)};
-        }
-        return {};
-    };
-    if (TEntry e = scan(history.Bookmarks(), false); e.record)
-        return e;
-    return scan(history.L2(), true);
-}
-
-// The address the reader's place in a book is: its last page.
-QString placeOf(const THisRecord &r)
-{
-    return QStringLiteral("http://") + BookKey::Address(fieldText(r.BookPath), fieldText(r.PageName));
-}
 
 // Where a book's chapters are listed: the page its chapters name as their
 // contents, else the book's own address (on most sites the contents page).
@@ -68,75 +31,42 @@ QUrl contentsOf(const QString &book, const TUpdateStore::TBook *known)
     return QUrl(QStringLiteral("http://") + book + QLatin1Char('/'));
 }
 
-QString bookRowCommand(const TEntry &e)
-{
-    return (e.fattening ? QStringLiteral("rc:L2Del") : QStringLiteral("rc:Del")) + QString::number(e.index);
-}
-
-// Whether the chapters that came are still news: the reader has neither
-// moved in the book nor marked it read since they were counted.
-bool grownShown(const TUpdateStore::TBook &b, const THisRecord &r, const QString &place)
-{
-    return b.grown > 0 && r.IsRead == 0 && b.grownAt == place;
-}
-
-// The chapters after the place by the keys known; -1 when they cannot tell
-// (the place is not listed, or lies before the part of the list kept).
-int countByKeys(const TUpdateStore::TBook &b, const QString &place, bool &known)
-{
-    const int count = b.keys.isEmpty() ? -1 : ContentsList::NewAfter(b.keys, place);
-    known = count >= 0 || b.keysWhole;
-    return count;
-}
-
 // A page this large is a while in the reading: what was learned is saved
 // before, so that an end meanwhile does not ask for it again at the start.
 constexpr qsizetype kLargeContents = 1024 * 1024;
 
-// Puts the counts into the start page: after each book's title in its row,
-// "新N章" with the newest chapter's title on hover; gone where nothing is new.
-// Beside it, "新+N" for the chapters that came since the reader last opened
-// the book, which "新N章" alone does not tell from chapters not read yet.
-// A book found new just now is shown unread as the history has it now.
-// The rows are found in one pass over the page: a query for each book
-// walked the whole page each time (19 s for 2,000 books in 20,000 rows).
-const char *const kShowCounts = R"JS((function(rows){
-if(location.protocol!=='lekto:')return;
-const at=new Map();
-if(rows.length===1){const a=document.querySelector('a[href="'+rows[0].row+'"]');if(a)at.set(rows[0].row,a);}
-else{const want=new Set(rows.map(r=>r.row));
- for(const a of document.querySelectorAll('a[href^="rc:"]')){const h=a.getAttribute('href');if(want.has(h)&&!at.has(h))at.set(h,a);}}
-for(const r of rows){
- const a=at.get(r.row);const tr=a&&a.closest('tr');if(!tr)continue;
- const td=tr.cells[tr.cells.length-1];let s=td.querySelector('span.lekto-new');let g=td.querySelector('span.lekto-grown');
- if(r.count>0){if(!s){s=document.createElement('span');s.className='lekto-new';
-  s.style.cssText='color:#D9480F;font-weight:bold;margin-left:0.6em;white-space:nowrap';td.insertBefore(s,g);}
-  s.textContent='新'+r.count+'章';s.title=r.title;}
- else if(s)s.remove();
- if(r.grown>0){if(!g){g=document.createElement('span');g.className='lekto-grown';
-  g.style.cssText='color:#FFFFFF;background:#D9480F;border-radius:0.3em;padding:0 0.3em;margin-left:0.4em;white-space:nowrap';td.appendChild(g);}
-  g.textContent='新+'+r.grown;g.title='上次打开以来新出'+r.grown+'章';}
- else if(g)g.remove();
- if(r.unread){for(const f of tr.querySelectorAll('font')){if(f.getAttribute('color')==='#800080')f.setAttribute('color','#0000FF');
-  if(f.textContent==='【已阅】')f.textContent='【未阅】';}}
-}})(%1))JS";
-
-// The command that checks again, beside the commands at the top of each list.
-const char *const kCheckLinks = R"JS((function(){
-if(location.protocol!=='lekto:'||document.getElementById('lekto-check'))return;
-const link=id=>{const a=document.createElement('a');a.href='rc:gengxin';a.id=id;a.textContent='检查更新';return a;};
-const bulk=document.querySelector('h3 a[href="rc:weiyuetiqian"]');
-if(bulk){const a=link('lekto-check');bulk.after(a);a.before('\u00a0');}
-for(const b of document.querySelectorAll('b')){if(b.textContent.trim()==='养肥中：'){const a=link('lekto-check2');b.after(a);a.before('\u00a0\u00a0');break;}}
-})())JS";
-
 } // namespace
 
-void TFLekto::LoadNewChapterStore()
+TNewChapters::TNewChapters(TBrowserView &view, TLektoHistory &history, const QString &settingsFile, const QString &storeFile,
+                           std::function<bool()> startPageShown, QObject *parent)
+    : QObject(parent), FView(view), FHistory(history), FSettingsFile(settingsFile), FStoreFile(storeFile),
+      FStartPageShown(std::move(startPageShown))
 {
-    QSettings settings(SideFile(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+}
+
+QUrl TNewChapters::ContentsOf(const QString &page) const
+{
+    return FContentsOf.value(BookKey::Split(page).book);
+}
+
+void TNewChapters::PageRecorded(const QString &page, const TChapterLinks &found)
+{
+    // Only a chapter's word on its contents counts.
+    if ((found.next.isEmpty() && found.previous.isEmpty()) || found.contents.isEmpty())
+        return;
+    const QString book = BookKey::Split(page).book;
+    FContentsOf.insert(book, found.contents);
+    // Only where books are asked, and only a page of the book's own
+    // site, without a name or password in its address.
+    if (FChecksNewChapters && ChapterLinks::SameSite(QUrl(page), found.contents))
+        FUpdates.SetContents(book, found.contents.adjusted(QUrl::RemoveUserInfo).toString());
+}
+
+void TNewChapters::LoadNewChapterStore()
+{
+    QSettings settings(FSettingsFile, QSettings::IniFormat);
     FChecksNewChapters = settings.value(QStringLiteral("newChapters/check"), true).toBool();
-    const QString file = SideFile(QString::fromLatin1(TUpdateStore::kFileName));
+    const QString &file = FStoreFile;
     // A damaged store is set aside and learned again: what it held comes
     // back with the next answers, so the reader is not bothered. One that
     // cannot be opened is left as it is (the save says so if it still
@@ -149,37 +79,28 @@ void TFLekto::LoadNewChapterStore()
                  qPrintable(read.why), qPrintable(file));
 }
 
-void TFLekto::SaveNewChapterStore()
+void TNewChapters::SaveNewChapterStore()
 {
     // Books gone from the history (deleted, 全部删除) go from the store too,
     // whether or not books are being asked.
     QSet<QString> books;
-    for (const THisList *list : {&FLektoHis->Bookmarks(), &FLektoHis->L2()})
+    for (const THisList *list : {&FHistory.Bookmarks(), &FHistory.L2()})
         for (const auto &r : *list)
             books.insert(fieldText(r->BookPath));
     FUpdates.KeepOnly(books);
     if (!FUpdates.Changed())
         return;
-    FUpdates.Save(SideFile(QString::fromLatin1(TUpdateStore::kFileName)));
+    FUpdates.Save(FStoreFile);
     FUpdates.MarkSaved();
 }
 
-void TFLekto::StartPageComplete()
+void TNewChapters::CheckNewChapters(bool now)
 {
-    if (FLektoHis->Count() == 0 && FLektoHis->L2().empty())
-        return; // the help shows in its place
-    WB1->RunInOwnDocument(QString::fromUtf8(kCheckLinks));
-    ShowNewChapterCounts();
-    CheckNewChapters(false);
-}
-
-void TFLekto::CheckNewChapters(bool now)
-{
-    if (!FChecksNewChapters || FShutDown || FClosed)
+    if (!FChecksNewChapters || FEnded)
         return;
     if (!FUpdateChecker) {
         FUpdateChecker = new TUpdateChecker(this);
-        FUpdateChecker->SetUserAgent(WB1->UserAgent());
+        FUpdateChecker->SetUserAgent(FView.UserAgent());
         connect(FUpdateChecker, &TUpdateChecker::Answered, this,
                 [this](const TUpdateChecker::TAnswer &a) { Dialogs::guarded([&] { NewChaptersAnswered(a); }); });
         connect(FUpdateChecker, &TUpdateChecker::Idle, this, [this] { NewChaptersRoundEnded(); });
@@ -189,7 +110,7 @@ void TFLekto::CheckNewChapters(bool now)
     const qint64 time = QDateTime::currentMSecsSinceEpoch();
     QSet<QString> books;
     QList<TUpdateChecker::TJob> jobs;
-    for (const THisList *list : {&FLektoHis->Bookmarks(), &FLektoHis->L2()}) {
+    for (const THisList *list : {&FHistory.Bookmarks(), &FHistory.L2()}) {
         for (const auto &r : *list) {
             const QString book = fieldText(r->BookPath);
             if (book.isEmpty() || books.contains(book))
@@ -225,45 +146,45 @@ void TFLekto::CheckNewChapters(bool now)
     }
     FUpdates.KeepOnly(books);
     if (FUpdates.Changed())
-        ScheduleSave();
+        emit saveWanted();
     // A book already being asked is not asked twice.
     FUpdateChecker->Check(jobs);
     NewChaptersRoundEnded(); // nothing to ask, or all asked already
 }
 
-void TFLekto::NewChaptersRoundEnded()
+void TNewChapters::NewChaptersRoundEnded()
 {
     if ((FUpdateChecker && FUpdateChecker->Pending() > 0) || FContentsParsing > 0)
         return;
     // What was learned is written now rather than in a while: an end
     // before then would ask every site again at the next start.
-    if (FUpdates.Changed() && Timer1Tag != 0)
-        Timer1Timer();
+    if (FUpdates.Changed())
+        emit saveNowWanted();
     if (FRoundGrown < 0)
         return;
-    ShowPassingHint(FRoundGrown > 0 ? QStringLiteral("检查更新完毕：%1本书有新章节").arg(FRoundGrown)
+    emit passingHint(FRoundGrown > 0 ? QStringLiteral("检查更新完毕：%1本书有新章节").arg(FRoundGrown)
                                      : QStringLiteral("检查更新完毕：没有新章节"));
     FRoundGrown = -1;
 }
 
-void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
+void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
 {
-    const TEntry entry = findEntry(*FLektoHis, a.book);
+    const TEntry entry = findEntry(FHistory, a.book);
     if (!entry.record)
         return; // deleted meanwhile
     TUpdateStore::TBook &b = FUpdates.Book(a.book);
     // Asked, answered or not: the next look is in half an hour (or at
     // 检查更新). A site that could not be asked shows nothing, and no box.
     b.checked = QDateTime::currentMSecsSinceEpoch();
-    ScheduleSave();
+    emit saveWanted();
     if (a.status == 0)
         return;
     if (a.status != 200) {
         CountNewChapters(a.book, 0); // unchanged: counted again for the place now
         return;
     }
-    if (a.body.size() >= kLargeContents && Timer1Tag != 0)
-        Timer1Timer();
+    if (a.body.size() >= kLargeContents)
+        emit saveNowWanted();
     // Read off the window's thread: a page of megabytes takes a moment even
     // read in one pass. What comes back is only what counting needs.
     TUpdateChecker::TAnswer about = a;
@@ -271,13 +192,13 @@ void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     const QUrl base = a.answeredFrom.isValid() ? a.answeredFrom : a.contents;
     auto promise = std::make_shared<QPromise<ContentsList::TKept>>();
     auto *reading = new QFutureWatcher<ContentsList::TKept>(this);
-    // The window's child: gone with the window, so no result arrives at a
-    // window that is no more.
+    // This object's child: gone with it, so no result arrives at an object
+    // that is no more.
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading, about] {
         reading->deleteLater();
         --FContentsParsing;
         // No read mark changes after the last save.
-        if (FClosed || FShutDown)
+        if (FEnded)
             return;
         if (reading->future().resultCount() > 0) {
             const ContentsList::TKept kept = reading->result();
@@ -298,10 +219,10 @@ void TFLekto::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     });
 }
 
-void TFLekto::ContentsParsed(const TUpdateChecker::TAnswer &a, const ContentsList::TKept &kept)
+void TNewChapters::ContentsParsed(const TUpdateChecker::TAnswer &a, const ContentsList::TKept &kept)
 {
     // The book may have gone, or moved in the lists, while its page was read.
-    if (!findEntry(*FLektoHis, a.book).record)
+    if (!findEntry(FHistory, a.book).record)
         return;
     TUpdateStore::TBook &b = FUpdates.Book(a.book);
     // Chapters after the newest one known: they came since the last look.
@@ -319,98 +240,15 @@ void TFLekto::ContentsParsed(const TUpdateChecker::TAnswer &a, const ContentsLis
     CountNewChapters(a.book, grown);
 }
 
-void TFLekto::CountNewChapters(const QString &book, int grown)
-{
-    const TEntry entry = findEntry(*FLektoHis, book);
-    if (!entry.record)
-        return;
-    TUpdateStore::TBook &b = FUpdates.Book(book);
-    const QString place = ContentsList::Bare(placeOf(*entry.record));
-    bool known = false;
-    int count = countByKeys(b, place, known);
-    if (!known) {
-        if (place == b.newest) {
-            count = 0;
-        } else if (place == b.place) {
-            count = b.count; // unchanged, and the reader has not moved
-        } else {
-            // Unchanged, but the reader went back before the part of the
-            // list kept: what was known stays, and the next look asks for
-            // the page whole.
-            b.etag.clear();
-            b.lastModified.clear();
-            return;
-        }
-    }
-    if (grown > 0) {
-        // Opened since the last chapters came: those are no news any more.
-        if (!grownShown(b, *entry.record, place))
-            b.grown = 0;
-        b.grown += grown;
-        b.grownAt = place;
-        if (FRoundGrown >= 0)
-            ++FRoundGrown;
-    }
-    b.place = place;
-    b.count = count;
-    // Found new once, the book is brought to the reader's notice once: a
-    // book they mark read again stays so until a later chapter comes.
-    bool marked = false;
-    if (count > 0 && b.marked != b.newest) {
-        b.marked = b.newest;
-        if (entry.record->IsRead != 0) {
-            entry.record->IsRead = 0;
-            marked = true;
-        }
-    }
-    ScheduleSave();
-    ShowNewChapterCounts(book, marked);
-}
 
-void TFLekto::ShowNewChapterCounts(const QString &book, bool markedUnread)
+void TNewChapters::DropUpdateChecker()
 {
-    if (!FShowsStartPage || !WB1->ShowsOwnDocument())
+    FEnded = true;
+    if (!FUpdateChecker)
         return;
-    QJsonArray rows;
-    bool recounted = false;
-    const auto add = [&](const QString &key, const TEntry &e) {
-        const TUpdateStore::TBook *b = FUpdates.Find(key);
-        if (!b || !e.record)
-            return;
-        // What is shown is made for the place the reader has now: where they
-        // read on, counted again from the chapters known.
-        const QString place = ContentsList::Bare(placeOf(*e.record));
-        int count = b->place == place ? b->count : -1;
-        bool known = false;
-        if (const int n = countByKeys(*b, place, known); known && (place != b->place || n != b->count)) {
-            count = n;
-            TUpdateStore::TBook &m = FUpdates.Book(key);
-            m.place = place;
-            m.count = count;
-            b = &m;
-            recounted = true;
-        }
-        rows.append(QJsonObject{{QStringLiteral("row"), bookRowCommand(e)},
-                                {QStringLiteral("count"), count},
-                                {QStringLiteral("title"), b->newestTitle},
-                                {QStringLiteral("grown"), grownShown(*b, *e.record, place) ? b->grown : 0},
-                                {QStringLiteral("unread"), markedUnread}});
-    };
-    if (!book.isEmpty()) {
-        add(book, findEntry(*FLektoHis, book));
-    } else {
-        for (const bool fattening : {false, true}) {
-            const THisList &list = fattening ? FLektoHis->L2() : FLektoHis->Bookmarks();
-            for (size_t i = 0; i < list.size(); ++i) {
-                const QString key = fieldText(list[i]->BookPath);
-                if (FUpdates.Find(key))
-                    add(key, TEntry{list[i].get(), fattening, int(i)});
-            }
-        }
-    }
-    if (recounted)
-        ScheduleSave();
-    if (rows.isEmpty())
-        return;
-    WB1->RunInOwnDocument(QString::fromUtf8(kShowCounts).arg(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))));
+    // This may run inside the checker's own answer (a box that ends the
+    // program): it goes once control has left it, and says nothing more.
+    FUpdateChecker->disconnect(this);
+    FUpdateChecker->deleteLater();
+    FUpdateChecker = nullptr;
 }

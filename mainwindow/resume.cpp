@@ -1,19 +1,18 @@
 // Coming back to a book as it was left: the place inside its last page, and
 // the window as the reader sized it.
-#include "lekto.h"
+#include "resume.h"
 
 #include "bookkey.h"
+#include "browserview.h"
 #include "dialogs.h"
-#include "lektohistory.h"
 #include "startaddress.h"
-#include "windowplacement.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
 
 namespace {
 
@@ -47,14 +46,16 @@ QRect PlaceOnScreens(const QRect &saved, const QString &savedScreen, const QList
     return r;
 }
 
-QString TFLekto::SideFile(const QString &name) const
+TResume::TResume(TBrowserView &view, QWidget &window, const QString &settingsFile, const QString &placesFile,
+                 std::function<QUrl(const QString &page)> contentsOf, QObject *parent)
+    : QObject(parent), FView(view), FWindow(window), FSettingsFile(settingsFile), FPlacesFile(placesFile),
+      FContentsOf(std::move(contentsOf))
 {
-    return QFileInfo(FHistoryFile).dir().filePath(name);
 }
 
-void TFLekto::LoadReadingPlaces()
+void TResume::LoadReadingPlaces()
 {
-    const QString file = SideFile(QString::fromLatin1(TReadingPlaces::kFileName));
+    const QString &file = FPlacesFile;
     const JsonFile::TRead read = FPlaces.Load(file);
     if (read.outcome == JsonFile::TOutcome::SetAside)
         Dialogs::showMessage(QStringLiteral("警告"),
@@ -64,65 +65,63 @@ void TFLekto::LoadReadingPlaces()
         Dialogs::showMessage(QStringLiteral("警告"),
                              QStringLiteral("无法打开阅读位置文件“%1”：%2\n书签不受影响。这个文件不会被改写；能打开时，本次记下的阅读位置会与它合并保存。")
                                  .arg(QDir::toNativeSeparators(file), read.why));
-    WB1->OnLeavePage = [this](TBrowserView *, const THtmlDocument2 &doc, double ratio) { RememberPlace(doc, ratio); };
 }
 
-void TFLekto::RememberPlace(const THtmlDocument2 &doc, double ratio)
+void TResume::RememberPlace(const THtmlDocument2 &doc, double ratio)
 {
     // Pages of the history only: our own pages and pages that failed are none.
     if (doc.IsErrorPage || doc.title.isEmpty() || isBlankAddress(doc.URL) || !doc.URL.startsWith(QLatin1String("http")))
         return;
     // A look at the contents leaves the book at its chapter, and the place
     // in that chapter with it.
-    if (ChapterLinks::IsContentsPage(doc.chapter, FContentsOf.value(bookOf(doc.URL))))
+    if (ChapterLinks::IsContentsPage(doc.chapter, FContentsOf(doc.URL)))
         return;
     // Written with the history. Leaving a chapter for the start page records
     // no page, so the place arms the save itself: a crash after a long
     // evening in one chapter would otherwise open it at its top.
     if (FPlaces.Remember(bookOf(doc.URL), doc.URL, ratio, QDateTime::currentMSecsSinceEpoch()))
-        ScheduleSave();
+        emit saveWanted();
 }
 
-void TFLekto::SaveReadingPlaces()
+void TResume::SaveReadingPlaces()
 {
     if (!FPlaces.Changed())
         return;
-    FPlaces.Save(SideFile(QString::fromLatin1(TReadingPlaces::kFileName)));
+    FPlaces.Save(FPlacesFile);
     FPlaces.MarkSaved();
 }
 
-void TFLekto::ResumePlaceIfAsked()
+void TResume::ResumePlaceIfAsked()
 {
     const QString asked = FResumeAddress;
     FResumeAddress.clear();
-    const THtmlDocument2 *doc = WB1->Doc2();
+    const THtmlDocument2 *doc = FView.Doc2();
     if (asked.isEmpty() || !doc || doc->IsErrorPage || doc->URL != asked)
         return;
     const auto place = FPlaces.Find(bookOf(doc->URL));
     if (place && place->page == doc->URL && place->ratio > 0)
-        WB1->ScrollToRatio(place->ratio);
+        FView.ScrollToRatio(place->ratio);
 }
 
-void TFLekto::SaveWindowPlacement()
+void TResume::SaveWindowPlacement(bool fullScreen, const QRect &windowedBounds, bool windowedMaximized)
 {
-    QSettings settings(SideFile(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+    QSettings settings(FSettingsFile, QSettings::IniFormat);
     // Full-screen reading is not kept: the window as it was before it.
-    const bool fullScreen = IsFullScreen();
-    const bool maximized = fullScreen ? FSaveMaximized : isMaximized();
-    QRect bounds = fullScreen && !maximized ? FSaveBounds : (maximized ? normalGeometry() : geometry());
+    const bool maximized = fullScreen ? windowedMaximized : FWindow.isMaximized();
+    QRect bounds = fullScreen && !maximized ? windowedBounds : (maximized ? FWindow.normalGeometry() : FWindow.geometry());
     if (!bounds.isValid())
-        bounds = FSaveBounds;
+        bounds = windowedBounds;
     settings.setValue(QStringLiteral("window/maximized"), maximized);
     if (bounds.isValid())
         settings.setValue(QStringLiteral("window/bounds"), bounds);
-    if (const QScreen *s = screen())
+    if (const QScreen *s = FWindow.screen())
         settings.setValue(QStringLiteral("window/screen"), s->name());
     settings.sync();
 }
 
-void TFLekto::ShowWithSavedPlacement()
+void TResume::ShowWithSavedPlacement()
 {
-    QSettings settings(SideFile(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+    QSettings settings(FSettingsFile, QSettings::IniFormat);
     const QRect saved = settings.value(QStringLiteral("window/bounds")).toRect();
     const bool maximized = settings.value(QStringLiteral("window/maximized"), true).toBool();
     QList<TScreenArea> screens;
@@ -133,10 +132,10 @@ void TFLekto::ShowWithSavedPlacement()
             screens << TScreenArea{s->name(), s->availableGeometry()};
     if (saved.isValid()) {
         const QRect bounds = PlaceOnScreens(saved, settings.value(QStringLiteral("window/screen")).toString(), screens);
-        setGeometry(bounds);
+        FWindow.setGeometry(bounds);
     }
     if (maximized || !saved.isValid())
-        showMaximized();
+        FWindow.showMaximized();
     else
-        showNormal();
+        FWindow.showNormal();
 }

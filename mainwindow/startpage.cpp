@@ -195,7 +195,7 @@ bool TFLekto::RunCommandLink(const QString &url)
         ShowStartPage();
         return true;
     case K::CheckNewChapters:
-        CheckNewChapters(true);
+        FNewChapters->CheckNewChapters(true);
         return true;
     case K::ReadingSettings:
         FReadingView->ShowPanel();

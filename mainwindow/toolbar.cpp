@@ -150,8 +150,8 @@ void TFLekto::SaveHistory(bool closing)
                 }
             };
             attempt([this] { FLektoHis->SaveHis(); });
-            attempt([this] { SaveReadingPlaces(); });
-            attempt([this] { SaveNewChapterStore(); });
+            attempt([this] { FResume->SaveReadingPlaces(); });
+            attempt([this] { FNewChapters->SaveNewChapterStore(); });
             if (failed)
                 throw *failed;
             FLastSaveError.clear();

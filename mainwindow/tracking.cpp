@@ -1,7 +1,6 @@
 #include "lekto.h"
 
 #include "startaddress.h"
-#include "bookkey.h"
 #include "commandlink.h"
 #include "dialogs.h"
 #include "findbar.h"
@@ -67,7 +66,7 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
     if (type != kNavRedirect && type != kNavOther)
         FPageFocus->LoadAsked();
     // A book opened from the start page goes back to the place left in it.
-    FResumeAddress = WB1->ShowsOwnDocument() ? URL : QString();
+    FResume->SetResumeAddress(WB1->ShowsOwnDocument() ? URL : QString());
 }
 
 void TFLekto::WB1DocumentComplete(TBrowserView *, TBrowserObject pDisp, QString &)
@@ -78,10 +77,10 @@ void TFLekto::WB1DocumentComplete(TBrowserView *, TBrowserObject pDisp, QString 
     if (FFindBar)
         FFindBar->PageShown();
     if (FShowsStartPage && WB1->ShowsOwnDocument())
-        Dialogs::guarded([this] { StartPageComplete(); });
+        Dialogs::guarded([this] { FNewChapters->StartPageComplete(); });
     if (const THtmlDocument2 *doc = WB1->Doc2(); doc && !isBlankAddress(doc->URL)) {
         FPageFocus->PageLoaded();
-        ResumePlaceIfAsked();
+        FResume->ResumePlaceIfAsked();
     }
 }
 
@@ -109,23 +108,15 @@ void TFLekto::_OnStop(TBrowserView *)
 
 void TFLekto::RecordPage(const QString &url, const QString &title, const TChapterLinks &found)
 {
-    const QString book = BookKey::Split(url).book;
     // A look at the contents (to jump, or to see what is new) leaves the
     // book at the chapter the reader reached.
-    if (ChapterLinks::IsContentsPage(found, FContentsOf.value(book))) {
+    if (ChapterLinks::IsContentsPage(found, FNewChapters->ContentsOf(url))) {
         if (FLektoHis->AddContentsHis(url, title))
             ScheduleSave();
         return;
     }
     FLektoHis->AddHis(url, title);
     ScheduleSave();
-    // Where the chapters say their contents are, to know it when it opens.
-    if ((!found.next.isEmpty() || !found.previous.isEmpty()) && !found.contents.isEmpty()) {
-        FContentsOf.insert(book, found.contents);
-        // Only where books are asked, and only a page of the book's own
-        // site, without a name or password in its address.
-        if (FChecksNewChapters && ChapterLinks::SameSite(QUrl(url), found.contents))
-            FUpdates.SetContents(book, found.contents.adjusted(QUrl::RemoveUserInfo).toString());
-    }
+    FNewChapters->PageRecorded(url, found);
 }
 

@@ -10,7 +10,7 @@
 #include "forms.h"
 #include "updatestore.h"
 #include "wbzoom.h"
-#include "windowplacement.h"
+#include "resume.h"
 
 #include <QtCore/QSettings>
 #include <QtGui/QClipboard>
@@ -271,7 +271,7 @@ void TestResume::windowComesBackAsLeft()
     LektoHarness h;
     {
         TFLekto &w = h.open(false);
-        w.ShowWithSavedPlacement();
+        w.FResume->ShowWithSavedPlacement();
         QVERIFY(w.isMaximized()); // the first time
         w.showNormal();
         w.setGeometry(30, 40, 720, 480);
@@ -281,7 +281,7 @@ void TestResume::windowComesBackAsLeft()
         h.window.reset();
     }
     TFLekto &w = h.open(false);
-    w.ShowWithSavedPlacement();
+    w.FResume->ShowWithSavedPlacement();
     QVERIFY(waitUntil([&] { return w.isVisible(); }, 3000));
     QVERIFY(!w.isMaximized());
     QVERIFY(!w.IsFullScreen());
