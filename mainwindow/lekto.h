@@ -1,7 +1,6 @@
 #pragma once
 
 #include "browserview.h"
-#include "downloads.h"
 #include "panel.h"
 #include "contentslist.h"
 #include "readingplaces.h"
@@ -13,18 +12,16 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
-#include <optional>
 
-class QFontMetrics;
-class QFrame;
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
 class TReadingPanel;
+class TDownloadsUi;
+class THintLine;
 class TFindBar;
 class TFlashMute;
 class TLektoHistory;
@@ -73,9 +70,6 @@ public:
     // One step of the zoom keys and the wheel: in (> 0), out (< 0), or
     // back to 100 % (0).
     void ZoomBy(int direction);
-    // Says something in the hint line for a moment; then the line goes
-    // back to what it said of running downloads, if anything.
-    void ShowPassingHint(const QString &text);
     void ApplyDocZoom();
     bool IsPureMode() const { return pFull->BevelOuter() == TBevelCut::bvLowered; }
 
@@ -134,30 +128,7 @@ public:
     QString HelpText() const;
 
     // Downloads, find in page and printing (downloads.cpp, keys.cpp, printing.cpp).
-    TDownloads *FDownloads = nullptr;
-    QPushButton *BtnCancelDownload = nullptr; // in the hint line while a download runs
-    // In full-screen reading the hint line is hidden: a download speaks
-    // through a small note over the bottom right of the page instead.
-    QFrame *FDownloadNote = nullptr;
-    QLabel *LblDownloadNote = nullptr;
-    QPushButton *BtnCancelDownloadNote = nullptr;
-    // After a file is saved (a download, a page printed to PDF) the line, and
-    // the note in full-screen reading, say in which folder, and this opens it.
-    QPushButton *BtnOpenFolder = nullptr, *BtnOpenFolderNote = nullptr;
-    // An address no system browser took, offered for copying in the hint line.
-    QPushButton *BtnCopyAddress = nullptr;
-    void BtnOpenFolderClick();
-    void ForgetSavedFile();
-    // What the hint line says when the page's status text goes: a running
-    // download's progress, or where the last file went.
-    void StatusTextChange(const QString &text);
     TFindBar *FFindBar = nullptr;
-    std::optional<TDownloadTarget> DownloadAskTarget(const QString &proposedName);
-    void DownloadChange(const TDownloadState &state);
-    void BtnCancelDownloadClick();
-    // Whether the reader, asked when downloads would be given up, lets the
-    // window close.
-    bool MayClose();
     void PrintPage();
 
     // The reading view (readingview.cpp): F9 turns it on and off, Shift+F9
@@ -214,6 +185,7 @@ public:
     // chapter keys and fetching ahead
 
     // downloads, printing, and where files went
+    TDownloadsUi *FDownloadsUi = nullptr;
 
     // find in page
 
@@ -222,6 +194,7 @@ public:
     // full-screen aids
 
     // the hint line's own words
+    THintLine *FHintLine = nullptr;
 
 signals:
     // The window begins to close (true), or the reader called the close
@@ -244,15 +217,7 @@ private:
     void SaveHistory(bool closing);
     void InstallKeys();
     void focusPageAfterBorderChange();
-    void DownloadsCreate();
     void FindBarCreate();
-    QString DownloadHint(const QFontMetrics &fm, int width) const;
-    void ShowDownloadNote(const QString &text, bool running, bool withFolder = false, bool windowedToo = false);
-    // The file saved, "(位于 folder)" after it, the folder cut to fit room.
-    static QString SavedIn(const QFontMetrics &fm, const QString &said, const QString &folder, int room);
-    void SaySaved(const QString &said, const QString &path);
-    void OfferFolder(const QString &line, const QString &folder);
-    void placeDownloadNote();
     void ShowShownPage();
     void ReadingViewCreate();
     void ReadingOutcome(TReadingOutcome outcome);
@@ -311,23 +276,12 @@ private:
     void StartPageComplete();
     // The counts known, into the start page shown (every book when book is empty).
     void ShowNewChapterCounts(const QString &book = QString(), bool markedUnread = false);
-    QString FUncopiedAddress;
-    QString FHoverHint; // the link under the pointer, as the hint line shows it
-    void ForgetUncopiedAddress();
-    QString FDownloadFolder; // where the reader saved last, for the next proposal
-    QString FSavedLine, FSavedFolder; // the hint line's word on the last file saved, and its folder
     bool FPrinting = false;
     bool FShutDown = false;
     // How long the end waits for a page being printed: the engine cannot be
     // stopped while it prints, and the page must outlive its printing.
     static constexpr int kPrintWaitMs = 60000;
-    QTimer *FDownloadNoteTimer = nullptr; // hides the note a while after the end
-    QTimer *FPassingHintTimer = nullptr;
-    QString FPassingHint;
     QTimer *FLoadBarCheck = nullptr;      // the bar goes when the load has gone, however it went
-    // The note is a line over the page, not a panel: a long name gives way.
-    static constexpr int kDownloadNoteTextWidth = 420;
-    static constexpr int kDownloadNoteMs = 6000; // how long the note says a download ended
     static constexpr int kClockBandSnap = 2; // the clock this near the top edge sits in its band
     static constexpr int kLoadBarHeight = 3;
 };

@@ -6,6 +6,7 @@
 #include "bookkey.h"
 #include "contentslist.h"
 #include "dialogs.h"
+#include "hintline.h"
 #include "lektoerror.h"
 #include "lektohistory.h"
 #include "textcodec.h"
@@ -241,8 +242,8 @@ void TFLekto::NewChaptersRoundEnded()
         Timer1Timer();
     if (FRoundGrown < 0)
         return;
-    ShowPassingHint(FRoundGrown > 0 ? QStringLiteral("检查更新完毕：%1本书有新章节").arg(FRoundGrown)
-                                     : QStringLiteral("检查更新完毕：没有新章节"));
+    FHintLine->ShowPassingHint(FRoundGrown > 0 ? QStringLiteral("检查更新完毕：%1本书有新章节").arg(FRoundGrown)
+                                                : QStringLiteral("检查更新完毕：没有新章节"));
     FRoundGrown = -1;
 }
 

@@ -4,6 +4,7 @@
 #include "lekto.h"
 
 #include "dialogs.h"
+#include "hintline.h"
 #include "readingpanel.h"
 
 #include <QtCore/QDir>
@@ -95,7 +96,7 @@ void TFLekto::ReadingOutcome(TReadingOutcome outcome)
         BtnReading->setVisible(shown);
     }
     if (outcome == TReadingOutcome::TextNotFound)
-        ShowPassingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
+        FHintLine->ShowPassingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
     const QList<Reading::TRuleError> givenUp = WB1->ReadingRules().TakeGivenUp();
     if (givenUp.isEmpty())
         return;
@@ -112,8 +113,8 @@ void TFLekto::ToggleReadingView()
     WB1->SetReadingView(FReading.enabled);
     if (FReadingPanel)
         FReadingPanel->SetSettings(FReading);
-    ShowPassingHint(FReading.enabled ? QStringLiteral("阅读视图：开（F9 关闭，Shift+F9 换配色）")
-                                     : QStringLiteral("阅读视图：关"));
+    FHintLine->ShowPassingHint(FReading.enabled ? QStringLiteral("阅读视图：开（F9 关闭，Shift+F9 换配色）")
+                                                : QStringLiteral("阅读视图：关"));
     SaveReadingSettings();
 }
 
@@ -122,7 +123,7 @@ void TFLekto::NextReadingTheme()
     Reading::TStyle style = FReading.style;
     style.theme = Reading::NextTheme(style.theme);
     SetReadingStyle(style);
-    ShowPassingHint(QStringLiteral("阅读配色：%1").arg(Reading::ThemeName(style.theme)));
+    FHintLine->ShowPassingHint(QStringLiteral("阅读配色：%1").arg(Reading::ThemeName(style.theme)));
 }
 
 void TFLekto::SetReadingStyle(const Reading::TStyle &style)
@@ -181,7 +182,7 @@ void TFLekto::SaveReadingSettings()
     FReading.Save(settings);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        ShowPassingHint(QStringLiteral("阅读视图的设置无法保存到“%1”。").arg(QDir::toNativeSeparators(settings.fileName())));
+        FHintLine->ShowPassingHint(QStringLiteral("阅读视图的设置无法保存到“%1”。").arg(QDir::toNativeSeparators(settings.fileName())));
 }
 
 void TFLekto::ShowReadingPanel()
@@ -227,8 +228,8 @@ void TFLekto::RefreshReadingRules()
     if (size >= 0) {
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly)) {
-            ShowPassingHint(QStringLiteral("无法读取广告过滤规则文件“%1”：%2")
-                                .arg(QDir::toNativeSeparators(info.filePath()), file.errorString()));
+            FHintLine->ShowPassingHint(QStringLiteral("无法读取广告过滤规则文件“%1”：%2")
+                                           .arg(QDir::toNativeSeparators(info.filePath()), file.errorString()));
             return; // the rules in force stay
         }
         rules.SetUserRules(QString::fromUtf8(file.readAll()));
