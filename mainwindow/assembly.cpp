@@ -4,8 +4,10 @@
 // are and how they meet.
 #include "lekto.h"
 
+#include "downloadsui.h"
 #include "findbar.h"
 #include "fullscreenaids.h"
+#include "hintline.h"
 #include "listingguard.h"
 #include "pagefocus.h"
 #include "readingview.h"
@@ -15,6 +17,19 @@
 
 void TFLekto::AssembleFeatures()
 {
+    // ---- downloads, printing, and where files went
+    FDownloadsUi = new TDownloadsUi(
+        *WB1, *pHint, *Panel1, [this] { return IsFullScreen(); }, [this] { return IsPrinting(); }, this);
+    connect(FDownloadsUi, &TDownloadsUi::hint, this, &TFLekto::setHint);
+    connect(FDownloadsUi, &TDownloadsUi::fileOffered, this, &TFLekto::ShowShownPage);
+
+    // ---- the hint line's own words
+    // After the downloads: its buttons join the line they lay out, and what
+    // rests in the line is theirs.
+    FHintLine = new THintLine(*WB1, *pHint, *FDownloadsUi, this);
+    connect(FHintLine, &THintLine::hint, this, &TFLekto::setHint);
+    connect(FHintLine, &THintLine::fullScreenNote, FDownloadsUi, &TDownloadsUi::ShowNoteInFullScreen);
+
     // ---- resuming a book and the window's placement
     // A look at a book's contents is no place in it; which page that is,
     // the new-chapter counts know.
@@ -26,7 +41,7 @@ void TFLekto::AssembleFeatures()
     // ---- new-chapter counts
     FNewChapters = new TNewChapters(*WB1, *FLektoHis, SideFile(QStringLiteral("Lekto.ini")),
                                     SideFile(QString::fromLatin1(TUpdateStore::kFileName)), [this] { return FShowsStartPage; }, this);
-    connect(FNewChapters, &TNewChapters::passingHint, this, &TFLekto::ShowPassingHint);
+    connect(FNewChapters, &TNewChapters::passingHint, FHintLine, &THintLine::ShowPassingHint);
     connect(FNewChapters, &TNewChapters::saveWanted, this, &TFLekto::ScheduleSave);
     connect(FNewChapters, &TNewChapters::saveNowWanted, this, [this] {
         if (Timer1Tag != 0)
@@ -36,12 +51,10 @@ void TFLekto::AssembleFeatures()
     // ---- the reading view and its settings
     FReadingView = new TReadingView(*WB1, *this, *Panel1, SideFile(QStringLiteral("Lekto.ini")),
                                     SideFile(QString::fromLatin1(Reading::TRules::kFileName)), this);
-    connect(FReadingView, &TReadingView::passingHint, this, &TFLekto::ShowPassingHint);
+    connect(FReadingView, &TReadingView::passingHint, FHintLine, &THintLine::ShowPassingHint);
     FReadingView->Start();
 
     // ---- chapter keys and fetching ahead
-
-    // ---- downloads, printing, and where files went
 
     // ---- find in page
 
@@ -52,8 +65,6 @@ void TFLekto::AssembleFeatures()
 
     // ---- full-screen aids
     FFullScreenAids = new TFullScreenAids(*WB1, *Panel1, *this, this);
-
-    // ---- the hint line's own words
 
     // ---- which start page a command was clicked on
     FListingGuard = new TListingGuard(*WB1, *FLektoHis, this);

@@ -2,6 +2,7 @@
 // floating clock at the top right.
 #include "lekto.h"
 
+#include "downloadsui.h"
 #include "forms.h"
 #include "fullscreenaids.h"
 #include "lektoprog.h"
@@ -46,12 +47,7 @@ void TFLekto::EnterFullScreen()
         LektoTimer->ShowAt();
     FFullScreenAids->Entered(WB1->IsLoading() && FProg ? FProg->Percent() : 100);
     focusPageAfterBorderChange();
-    // A download under way goes on speaking, over the page now; placed once
-    // the view has its full-screen size.
-    QTimer::singleShot(0, this, [this] {
-        if (IsFullScreen() && FDownloads && !FDownloads->Running().isEmpty())
-            ShowDownloadNote(DownloadHint(LblDownloadNote->fontMetrics(), kDownloadNoteTextWidth), true);
-    });
+    FDownloadsUi->FullScreenEntered();
 }
 
 void TFLekto::focusPageAfterBorderChange()
@@ -84,7 +80,7 @@ void TFLekto::LeaveFullScreen()
         LektoTimer->Timer1->stop();
         LektoTimer->close();
     }
-    FDownloadNote->hide(); // the hint line speaks again
+    FDownloadsUi->FullScreenLeft();
     FFullScreenAids->Left();
     focusPageAfterBorderChange();
 }

@@ -2,8 +2,10 @@
 
 #include "commandlink.h"
 #include "dialogs.h"
+#include "downloadsui.h"
 #include "forms.h"
 #include "fullscreenaids.h"
+#include "hintline.h"
 #include "lektohistory.h"
 #include "lektolinks.h"
 #include "lektoprog.h"
@@ -56,12 +58,6 @@ TBevelPanel *makeSpacer(QWidget *parent, int width)
     return p;
 }
 
-// The hint line's word on a site that takes the connection and sends nothing.
-QString notAnsweringWord(const QUrl &url)
-{
-    return QStringLiteral("网站没有响应（%1），仍在等待…").arg(url.host());
-}
-
 template <class L>
 L *flatLayout(QWidget *on)
 {
@@ -81,24 +77,6 @@ TFLekto::TFLekto(const QString &historyFile, QWidget *parent) : QWidget(parent),
     // environment while the engine's start writes to it.
     buildControls();
     configureViews();
-    DownloadsCreate();
-    // 重试 for a site that does not answer, on the hint line beside the
-    // downloads' buttons; 停止 ends the wait as before.
-    auto *retry = makeButton(pHint, QStringLiteral("重试"), 40);
-    retry->setObjectName(QStringLiteral("BtnRetry"));
-    retry->hide();
-    pHint->layout()->addWidget(retry);
-    connect(retry, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { WB1->RetryNotAnswering(); }); });
-    connect(WB1, &TBrowserView::siteNotAnswering, this, [this, retry](const QUrl &url) {
-        retry->setToolTip(QStringLiteral("重新打开 ") + url.toString());
-        retry->show();
-        setHint(notAnsweringWord(url));
-    });
-    connect(WB1, &TBrowserView::siteNotAnsweringEnded, this, [this, retry](const QUrl &url) {
-        retry->hide();
-        if (pHint->Caption() == notAnsweringWord(url))
-            StatusTextChange(QString());
-    });
     FindBarCreate();
     InstallKeys();
     FormCreate();
@@ -266,11 +244,8 @@ void TFLekto::configureViews()
     WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
     // A running download's progress comes back once the pointer leaves a link.
     WB1->OnStatusTextChange = [this](TBrowserView *, const QString &text) {
-        StatusTextChange(text);
-        // A link passed over while a site does not answer: the word comes back.
-        if (text.isEmpty() && !WB1->NotAnsweringUrl().isEmpty() && (!FPassingHintTimer || !FPassingHintTimer->isActive())
-            && (!FDownloads || FDownloads->Running().isEmpty()))
-            setHint(notAnsweringWord(WB1->NotAnsweringUrl()));
+        if (FHintLine)
+            FHintLine->StatusTextChange(text);
     };
     WB1->OnTitleChange = [this](TBrowserView *, const QString &text) { setWindowTitle(text); };
     WB1->OnProgressChange = [this](TBrowserView *, int progress, int max) {
@@ -353,8 +328,8 @@ void TFLekto::Shutdown()
         v->Shutdown();
     // What has not arrived is given up and its part file removed, now, while
     // the engine still runs.
-    delete FDownloads;
-    FDownloads = nullptr;
+    if (FDownloadsUi)
+        FDownloadsUi->Shutdown();
 }
 
 QString TFLekto::SideFile(const QString &name) const
@@ -367,7 +342,7 @@ void TFLekto::closeEvent(QCloseEvent *event)
     // Only the reader's own close asks; an end the session or a signal
     // asks for goes through as before.
     emit endingChanged(true);
-    if (event->spontaneous() && !MayClose()) {
+    if (event->spontaneous() && FDownloadsUi && !FDownloadsUi->MayClose()) {
         event->ignore();
         emit endingChanged(false);
         return;
@@ -411,23 +386,7 @@ bool TFLekto::focusNextPrevChild(bool next)
 void TFLekto::setHint(const QString &text)
 {
     pHint->SetCaption(text);
-    if (BtnOpenFolder)
-        BtnOpenFolder->hide(); // it goes with the word on the file saved
-}
-
-void TFLekto::ShowPassingHint(const QString &text)
-{
-    if (!FPassingHintTimer) {
-        FPassingHintTimer = new QTimer(this);
-        FPassingHintTimer->setSingleShot(true);
-        FPassingHintTimer->setInterval(2500);
-        connect(FPassingHintTimer, &QTimer::timeout, this, [this] {
-            if (pHint->Caption() == FPassingHint)
-                StatusTextChange(QString());
-        });
-    }
-    FPassingHint = text;
-    setHint(text);
-    FPassingHintTimer->start();
+    if (FDownloadsUi)
+        FDownloadsUi->HintChanged();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "browserview.h"
-#include "downloads.h"
 #include "panel.h"
 #include "newchapters.h"
 #include "resume.h"
@@ -11,17 +10,15 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
-#include <optional>
 
-class QFontMetrics;
-class QFrame;
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TDownloadsUi;
+class THintLine;
 class TFindBar;
 class TFullScreenAids;
 class TReadingView;
@@ -72,9 +69,6 @@ public:
     void ShowReadMe();
     bool RunCommandLink(const QString &url);
     void _ZoomProc(int ZoomValue);
-    // Says something in the hint line for a moment; then the line goes
-    // back to what it said of running downloads, if anything.
-    void ShowPassingHint(const QString &text);
     void ApplyDocZoom();
     bool IsPureMode() const { return pFull->BevelOuter() == TBevelCut::bvLowered; }
 
@@ -127,30 +121,7 @@ public:
     QString HelpText() const;
 
     // Downloads, find in page and printing (downloads.cpp, keys.cpp, printing.cpp).
-    TDownloads *FDownloads = nullptr;
-    QPushButton *BtnCancelDownload = nullptr; // in the hint line while a download runs
-    // In full-screen reading the hint line is hidden: a download speaks
-    // through a small note over the bottom right of the page instead.
-    QFrame *FDownloadNote = nullptr;
-    QLabel *LblDownloadNote = nullptr;
-    QPushButton *BtnCancelDownloadNote = nullptr;
-    // After a file is saved (a download, a page printed to PDF) the line, and
-    // the note in full-screen reading, say in which folder, and this opens it.
-    QPushButton *BtnOpenFolder = nullptr, *BtnOpenFolderNote = nullptr;
-    // An address no system browser took, offered for copying in the hint line.
-    QPushButton *BtnCopyAddress = nullptr;
-    void BtnOpenFolderClick();
-    void ForgetSavedFile();
-    // What the hint line says when the page's status text goes: a running
-    // download's progress, or where the last file went.
-    void StatusTextChange(const QString &text);
     TFindBar *FFindBar = nullptr;
-    std::optional<TDownloadTarget> DownloadAskTarget(const QString &proposedName);
-    void DownloadChange(const TDownloadState &state);
-    void BtnCancelDownloadClick();
-    // Whether the reader, asked when downloads would be given up, lets the
-    // window close.
-    bool MayClose();
     void PrintPage();
 
     bool IsPrinting() const { return FPrinting; }
@@ -173,6 +144,7 @@ public:
     // chapter keys and fetching ahead
 
     // downloads, printing, and where files went
+    TDownloadsUi *FDownloadsUi = nullptr;
 
     // find in page
 
@@ -183,6 +155,7 @@ public:
     TFullScreenAids *FFullScreenAids = nullptr;
 
     // the hint line's own words
+    THintLine *FHintLine = nullptr;
 
     // which start page a command was clicked on
     TListingGuard *FListingGuard = nullptr;
@@ -215,15 +188,7 @@ private:
     void SaveHistory(bool closing);
     void InstallKeys();
     void focusPageAfterBorderChange();
-    void DownloadsCreate();
     void FindBarCreate();
-    QString DownloadHint(const QFontMetrics &fm, int width) const;
-    void ShowDownloadNote(const QString &text, bool running, bool withFolder = false, bool windowedToo = false);
-    // The file saved, "(位于 folder)" after it, the folder cut to fit room.
-    static QString SavedIn(const QFontMetrics &fm, const QString &said, const QString &folder, int room);
-    void SaySaved(const QString &said, const QString &path);
-    void OfferFolder(const QString &line, const QString &folder);
-    void placeDownloadNote();
     void ShowShownPage();
 
     QString SideFile(const QString &name) const;
@@ -243,22 +208,11 @@ private:
     void OwnPageRevisited(quint64 serial);
     QString StartPageHtml() const;
     QString ReadMeHtml() const;
-    QString FUncopiedAddress;
-    QString FHoverHint; // the link under the pointer, as the hint line shows it
-    void ForgetUncopiedAddress();
-    QString FDownloadFolder; // where the reader saved last, for the next proposal
-    QString FSavedLine, FSavedFolder; // the hint line's word on the last file saved, and its folder
     bool FPrinting = false;
     bool FShutDown = false;
     // How long the end waits for a page being printed: the engine cannot be
     // stopped while it prints, and the page must outlive its printing.
     static constexpr int kPrintWaitMs = 60000;
-    QTimer *FDownloadNoteTimer = nullptr; // hides the note a while after the end
-    QTimer *FPassingHintTimer = nullptr;
-    QString FPassingHint;
-    // The note is a line over the page, not a panel: a long name gives way.
-    static constexpr int kDownloadNoteTextWidth = 420;
-    static constexpr int kDownloadNoteMs = 6000; // how long the note says a download ended
 };
 
 // The main window, reachable program-wide once created.

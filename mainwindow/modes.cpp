@@ -1,5 +1,6 @@
 #include "lekto.h"
 
+#include "hintline.h"
 #include "startaddress.h"
 #include "webvoice.h"
 
@@ -20,7 +21,7 @@ void TFLekto::pFullClick()
     pHalf->SetBevelOuter(TBevelCut::bvRaised);
     pFull->SetChecked(true);
     pHalf->SetChecked(false);
-    ShowPassingHint(QStringLiteral("已切换到纯净模式"));
+    FHintLine->ShowPassingHint(QStringLiteral("已切换到纯净模式"));
     WB1->OnNewWindow3 = [this](auto &&...a) { FullNewWindow3(std::forward<decltype(a)>(a)...); };
     WB1->SetDownloadOptions(WB1->DownloadOptions() - kMediaMembers + kActiveMembers);
     ReloadAfterSwitch();
@@ -34,7 +35,7 @@ void TFLekto::pHalfClick()
     pFull->SetBevelOuter(TBevelCut::bvRaised);
     pHalf->SetChecked(true);
     pFull->SetChecked(false);
-    ShowPassingHint(QStringLiteral("已切换到半纯净模式"));
+    FHintLine->ShowPassingHint(QStringLiteral("已切换到半纯净模式"));
     Mute->Muteof(true);
     WB1->OnNewWindow3 = [this](auto &&...a) { MaskNewWindow3(std::forward<decltype(a)>(a)...); };
     WB1->SetDownloadOptions(WB1->DownloadOptions() + kMediaMembers - kActiveMembers);

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "downloadfile.h"
+#include "downloadsui.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -25,7 +26,7 @@ void TFLekto::PrintPage()
     FPrinting = true;
     const bool toPdf = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
     setHint(toPdf ? QStringLiteral("正在保存为 PDF…") : QStringLiteral("正在打印…"));
-    OfferFolder(QString(), QString());
+    FDownloadsUi->OfferFolder(QString(), QString());
     QPointer<TFLekto> self(this);
     // The printer lives until the engine is done with it.
     WB1->Print(printer.get(), [self, printer, toPdf](bool ok, const QString &error) {
@@ -40,8 +41,8 @@ void TFLekto::PrintPage()
                 return;
             }
             if (toPdf)
-                self->SaySaved(QStringLiteral("已保存为 PDF：") + QFileInfo(printer->outputFileName()).fileName(),
-                               printer->outputFileName());
+                self->FDownloadsUi->SaySaved(QStringLiteral("已保存为 PDF：") + QFileInfo(printer->outputFileName()).fileName(),
+                                             printer->outputFileName());
             else
                 self->setHint(QStringLiteral("已送往打印机。"));
         });

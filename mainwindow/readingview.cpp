@@ -6,6 +6,7 @@
 #include "browserview.h"
 
 #include "dialogs.h"
+#include "hintline.h"
 #include "readingpanel.h"
 
 #include <QtCore/QDir>

@@ -2,15 +2,13 @@
 
 #include "dialogs.h"
 #include "forms.h"
+#include "hintline.h"
 #include "lektoerror.h"
 #include "lektohistory.h"
 #include "lektolinks.h"
 #include "wbzoom.h"
 
 #include <QtCore/QTimer>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
-#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -77,36 +75,8 @@ void TFLekto::IEOpen(const QString &url)
 {
     if (Dialogs::openExternal(url))
         return;
-    // No browser of the system's took it. The clipboard is the reader's (it
-    // may hold a book's address they mean to paste): the address is copied
-    // only when they ask, with the button beside the line.
-    setHint(QStringLiteral("无法用系统浏览器打开：") + url);
-    // In full-screen reading (a tile of F4's board) the hint line is
-    // hidden: the note over the page says it.
-    if (IsFullScreen())
-        ShowDownloadNote(QStringLiteral("无法用系统浏览器打开：") + url, false, false);
-    FUncopiedAddress = url;
-    if (!BtnCopyAddress) {
-        BtnCopyAddress = new QPushButton(QStringLiteral("复制网址"), pHint);
-        BtnCopyAddress->setFixedWidth(72);
-        BtnCopyAddress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        BtnCopyAddress->setFocusPolicy(Qt::NoFocus);
-        if (auto *line = qobject_cast<QBoxLayout *>(pHint->layout()))
-            line->insertWidget(1, BtnCopyAddress);
-        connect(BtnCopyAddress, &QPushButton::clicked, this, [this] {
-            QGuiApplication::clipboard()->setText(FUncopiedAddress);
-            BtnCopyAddress->hide();
-            ShowPassingHint(QStringLiteral("网址已复制：") + FUncopiedAddress);
-        });
-    }
-    BtnCopyAddress->show();
-}
-
-void TFLekto::ForgetUncopiedAddress()
-{
-    if (BtnCopyAddress)
-        BtnCopyAddress->hide();
-    FUncopiedAddress.clear();
+    // No browser of the system's took it: the hint line offers the address.
+    FHintLine->AddressNotOpened(url);
 }
 
 // ---- deferred save ----
@@ -174,7 +144,7 @@ void TFLekto::_ZoomProc(int ZoomValue)
     FZoom = ZoomValue;
     if (WBZoom)
         WBZoom->SetCurrent(ZoomValue);
-    ShowPassingHint(QStringLiteral("缩放：%1%").arg(ZoomValue));
+    FHintLine->ShowPassingHint(QStringLiteral("缩放：%1%").arg(ZoomValue));
     if (FIsIE6) {
         if (WB1->Document())
             ApplyDocZoom();

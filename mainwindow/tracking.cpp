@@ -3,7 +3,9 @@
 #include "startaddress.h"
 #include "commandlink.h"
 #include "dialogs.h"
+#include "downloadsui.h"
 #include "findbar.h"
+#include "hintline.h"
 #include "lektohistory.h"
 #include "listingguard.h"
 #include "pagefocus.h"
@@ -39,7 +41,7 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
         QTimer::singleShot(0, this, [this, url = URL, clicked, on = FListingGuard->Shown()] {
             Dialogs::guarded([&] {
                 if (clicked && !FListingGuard->IsCurrent(on)) {
-                    ShowPassingHint(QStringLiteral("起始页已有变动，这次点击没有执行；请在刷新后的起始页上再点一次"));
+                    FHintLine->ShowPassingHint(QStringLiteral("起始页已有变动，这次点击没有执行；请在刷新后的起始页上再点一次"));
                     ShowStartPage();
                     return;
                 }
@@ -51,11 +53,9 @@ void TFLekto::WB1BeforeNavigate2(TBrowserView *, TBrowserObject pDisp, QString &
     if (IsPureMode())
         EdUrl->setText(URL);
     setWindowTitle(QStringLiteral("正在打开..."));
-    ForgetSavedFile();
-    ForgetUncopiedAddress();
-    // A link of the page being left is no word on the next one.
-    if (!FHoverHint.isEmpty() && pHint->Caption() == FHoverHint)
-        StatusTextChange(QString());
+    FDownloadsUi->ForgetSavedFile();
+    FHintLine->ForgetUncopiedAddress();
+    FHintLine->ForgetHoverHint();
     // A page of the web replaces the start page; our own pages come and go
     // through their own calls.
     if (const QUrl target(URL); target.scheme().startsWith(QLatin1String("http")) || target.isLocalFile())
@@ -104,6 +104,18 @@ void TFLekto::_OnStop(TBrowserView *)
     if (doc->title.isEmpty() || doc->IsErrorPage)
         return;
     Dialogs::guarded([this, found = doc->chapter] { RecordPage(EdUrl->text(), windowTitle(), found); });
+}
+
+void TFLekto::ShowShownPage()
+{
+    // The navigation that brought the file ends in no page: the caption and
+    // the address box speak of the page still shown, as before it.
+    const THtmlDocument2 *doc = WB1->Doc2();
+    if (!doc)
+        return;
+    const bool start = isBlankAddress(doc->URL);
+    EdUrl->setText(start ? QStringLiteral("rc:GoStart") : doc->URL);
+    setWindowTitle(start ? QStringLiteral("Lekto") : doc->title);
 }
 
 void TFLekto::RecordPage(const QString &url, const QString &title, const TChapterLinks &found)

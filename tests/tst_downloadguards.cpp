@@ -4,6 +4,7 @@
 // 取消 names what it cancels, and full-screen reading shows the download.
 #include "downloadfixture.h"
 #include "downloads.h"
+#include "downloadsui.h"
 #include "lektoharness.h"
 
 #include <QtCore/QStandardPaths>
@@ -38,24 +39,24 @@ void TestDownloadGuards::fullScreenReadingShowsTheDownload()
     save.answers << kBookName;
     TFLekto &w = h.open();
     w.WB1->Navigate(FServer.url("/slow.txt"));
-    QVERIFY(waitUntil([&] { return w.BtnCancelDownload->isVisible(); }, 15000));
-    QVERIFY(!w.FDownloadNote->isVisible());
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->BtnCancelDownload->isVisible(); }, 15000));
+    QVERIFY(!w.FDownloadsUi->FDownloadNote->isVisible());
     w.BtnFullClick();
-    QVERIFY(waitUntil([&] { return w.FDownloadNote->isVisible(); }, 5000));
-    QVERIFY2(w.LblDownloadNote->text().startsWith(QStringLiteral("正在下载 斗破苍穹.txt")), qPrintable(w.LblDownloadNote->text()));
-    QVERIFY(w.BtnCancelDownloadNote->isVisible());
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->FDownloadNote->isVisible(); }, 5000));
+    QVERIFY2(w.FDownloadsUi->LblDownloadNote->text().startsWith(QStringLiteral("正在下载 斗破苍穹.txt")), qPrintable(w.FDownloadsUi->LblDownloadNote->text()));
+    QVERIFY(w.FDownloadsUi->BtnCancelDownloadNote->isVisible());
     // Over the page, at its bottom right, and the keyboard stays with the page.
-    const QRect note = w.FDownloadNote->geometry();
+    const QRect note = w.FDownloadsUi->FDownloadNote->geometry();
     QVERIFY(w.WB1->geometry().contains(note));
     QVERIFY(note.bottom() > w.WB1->geometry().center().y() && note.left() > w.WB1->geometry().center().x());
-    QTest::mouseClick(w.BtnCancelDownloadNote, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return w.LblDownloadNote->text() == QStringLiteral("已取消下载：斗破苍穹.txt"); }, 10000));
-    QVERIFY(!w.BtnCancelDownloadNote->isVisible());
-    QVERIFY(w.FDownloadNote->isVisible());
+    QTest::mouseClick(w.FDownloadsUi->BtnCancelDownloadNote, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->LblDownloadNote->text() == QStringLiteral("已取消下载：斗破苍穹.txt"); }, 10000));
+    QVERIFY(!w.FDownloadsUi->BtnCancelDownloadNote->isVisible());
+    QVERIFY(w.FDownloadsUi->FDownloadNote->isVisible());
     QVERIFY(waitUntil([&] { return filesIn(save.folder.path()).isEmpty(); }, 5000));
     w.BtnFullClick();
     QVERIFY(waitUntil([&] { return !w.IsFullScreen(); }, 5000));
-    QVERIFY(!w.FDownloadNote->isVisible());
+    QVERIFY(!w.FDownloadsUi->FDownloadNote->isVisible());
     QCOMPARE(w.pHint->Caption(), QStringLiteral("已取消下载：斗破苍穹.txt"));
     QVERIFY(h.errors.isEmpty());
 }
@@ -68,13 +69,13 @@ void TestDownloadGuards::closingAsksWhileDownloading()
     ScriptedSave save;
     save.answers << kBookName;
     TFLekto &w = h.open();
-    QVERIFY(w.MayClose());
+    QVERIFY(w.FDownloadsUi->MayClose());
     QVERIFY(h.questions.isEmpty());
     w.WB1->Navigate(FServer.url("/slow.txt"));
-    QVERIFY(waitUntil([&] { return w.BtnCancelDownload->isVisible(); }, 15000));
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->BtnCancelDownload->isVisible(); }, 15000));
     h.yesNoAnswers = {false, true};
-    QVERIFY(!w.MayClose());
-    QVERIFY(w.MayClose());
+    QVERIFY(!w.FDownloadsUi->MayClose());
+    QVERIFY(w.FDownloadsUi->MayClose());
     QCOMPARE(h.questions.size(), 2);
     QCOMPARE(h.questions.constFirst(), QStringLiteral("警告|还有 1 个文件正在下载。\n退出将取消下载，确定要退出吗？"));
     QVERIFY(w.close());
@@ -103,7 +104,7 @@ void TestDownloadGuards::hiddenViewsNeverDownload()
     QVERIFY(save.proposed.isEmpty());
     QVERIFY(filesIn(save.folder.path()).isEmpty());
     QCOMPARE(filesIn(downloads), before);
-    QVERIFY(w.FDownloads->Running().isEmpty());
+    QVERIFY(w.FDownloadsUi->FDownloads->Running().isEmpty());
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -133,7 +134,7 @@ void TestDownloadGuards::pageFloodGetsOneQuestion()
     QCOMPARE(deepest, 1);
     QVERIFY2(w.pHint->Caption().startsWith(QStringLiteral("已阻止网页自行下载")), qPrintable(w.pHint->Caption()));
     QVERIFY(filesIn(save.folder.path()).isEmpty());
-    QVERIFY(w.FDownloads->Running().isEmpty());
+    QVERIFY(w.FDownloadsUi->FDownloads->Running().isEmpty());
 }
 
 // The engine calls a window.open in a click handler "user initiated": an
@@ -166,14 +167,14 @@ void TestDownloadGuards::cancelNamesWhatItCancels()
     TFLekto &w = h.open();
     w.resize(1100, 700);
     w.WB1->Navigate(FServer.url("/slow.txt"));
-    QVERIFY(waitUntil([&] { return w.BtnCancelDownload->isVisible(); }, 15000));
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->BtnCancelDownload->isVisible(); }, 15000));
     w.WB1->Navigate(FServer.url("/small.txt?second"));
     QVERIFY(waitUntil([&] { return w.pHint->Caption().startsWith(QStringLiteral("下载完成：快.txt")); }, 15000));
     QVERIFY2(w.pHint->Caption().contains(QStringLiteral("慢.txt")), qPrintable(w.pHint->Caption()));
-    QVERIFY(w.BtnCancelDownload->isVisible());
-    QCOMPARE(w.BtnCancelDownload->toolTip(), QStringLiteral("取消下载：慢.txt"));
-    w.BtnCancelDownload->click();
-    QVERIFY(waitUntil([&] { return w.FDownloads->Running().isEmpty(); }, 15000));
+    QVERIFY(w.FDownloadsUi->BtnCancelDownload->isVisible());
+    QCOMPARE(w.FDownloadsUi->BtnCancelDownload->toolTip(), QStringLiteral("取消下载：慢.txt"));
+    w.FDownloadsUi->BtnCancelDownload->click();
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->FDownloads->Running().isEmpty(); }, 15000));
     QCOMPARE(w.pHint->Caption(), QStringLiteral("已取消下载：慢.txt"));
     QCOMPARE(filesIn(save.folder.path()), QStringList{QStringLiteral("快.txt")});
 }

@@ -3,6 +3,7 @@
 // not replaced unasked, and where the saved file went.
 #include "downloadfixture.h"
 #include "downloads.h"
+#include "downloadsui.h"
 #include "lektoharness.h"
 
 #include <QtCore/QStandardPaths>
@@ -131,7 +132,7 @@ void TestDownloads::savesABookWholeFromALinkInEitherMode()
     });
     QVERIFY2(progress != hints.cend(), qPrintable(hints.join(QLatin1Char('|'))));
     QCOMPARE(w.pHint->Caption(), QStringLiteral("下载完成：斗破苍穹.txt（位于 %1）").arg(save.folder.path()));
-    QVERIFY(!w.BtnCancelDownload->isVisible());
+    QVERIFY(!w.FDownloadsUi->BtnCancelDownload->isVisible());
 
     // Whole, under its own name, and nothing else beside it.
     QCOMPARE(filesIn(save.folder.path()), QStringList{kBookName});
@@ -170,23 +171,23 @@ void TestDownloads::cancelledLeavesNothing()
     QVERIFY(waitUntil([&] { return !save.proposed.isEmpty(); }, 15000));
     if (!inTheDialog) {
         // Under way: the first part has arrived and is on disk under a name of its own.
-        QVERIFY(waitUntil([&] { return w.BtnCancelDownload->isVisible() && !filesIn(save.folder.path()).isEmpty(); }, 10000));
+        QVERIFY(waitUntil([&] { return w.FDownloadsUi->BtnCancelDownload->isVisible() && !filesIn(save.folder.path()).isEmpty(); }, 10000));
         QVERIFY(!QFileInfo::exists(save.path(kBookName)));
         // In the restored window's narrow hint line the name gives way; the figures stay in sight.
         QVERIFY2(waitUntil([&] { return w.pHint->Caption().endsWith(QStringLiteral("%…")); }, 5000), qPrintable(w.pHint->Caption()));
         const QString hint = w.pHint->Caption();
         QVERIFY2(hint.startsWith(QStringLiteral("正在下载 ")), qPrintable(hint));
-        QVERIFY(w.pHint->fontMetrics().horizontalAdvance(hint) < w.BtnCancelDownload->x());
-        QTest::mouseClick(w.BtnCancelDownload, Qt::LeftButton);
+        QVERIFY(w.pHint->fontMetrics().horizontalAdvance(hint) < w.FDownloadsUi->BtnCancelDownload->x());
+        QTest::mouseClick(w.FDownloadsUi->BtnCancelDownload, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return w.pHint->Caption() == QStringLiteral("已取消下载：斗破苍穹.txt"); }, 10000));
-        QVERIFY(!w.BtnCancelDownload->isVisible());
+        QVERIFY(!w.FDownloadsUi->BtnCancelDownload->isVisible());
     }
     QVERIFY(waitUntil([&] { return filesIn(save.folder.path()).isEmpty(); }, 5000));
     spin(500);
     QVERIFY2(filesIn(save.folder.path()).isEmpty(), qPrintable(filesIn(save.folder.path()).join(QLatin1Char(' '))));
     QVERIFY(h.errors.isEmpty());
     QCOMPARE(save.proposed.size(), 1);
-    QVERIFY(w.FDownloads->Running().isEmpty());
+    QVERIFY(w.FDownloadsUi->FDownloads->Running().isEmpty());
 }
 
 void TestDownloads::failedLeavesNothingAndSaysWhy_data()
@@ -221,8 +222,8 @@ void TestDownloads::failedLeavesNothingAndSaysWhy()
     QVERIFY2(filesIn(save.folder.path()).isEmpty(), qPrintable(filesIn(save.folder.path()).join(QLatin1Char(' '))));
     QCOMPARE(save.proposed.size(), 1);
     QCOMPARE(h.errors.size(), 1);
-    QVERIFY(w.FDownloads->Running().isEmpty());
-    QVERIFY(!w.BtnCancelDownload->isVisible());
+    QVERIFY(w.FDownloadsUi->FDownloads->Running().isEmpty());
+    QVERIFY(!w.FDownloadsUi->BtnCancelDownload->isVisible());
 }
 
 void TestDownloads::existingFileReplacedOnlyWhenAgreed_data()
@@ -292,7 +293,7 @@ void TestDownloads::wholeButUnnamedIsKeptAndSaid()
     }
     TFLekto &w = h.open();
     w.WB1->Navigate(FServer.url("/book.txt"));
-    QVERIFY(waitUntil([&] { return w.BtnCancelDownload->isVisible(); }, 15000));
+    QVERIFY(waitUntil([&] { return w.FDownloadsUi->BtnCancelDownload->isVisible(); }, 15000));
     QVERIFY(QFile::remove(save.path(kBookName)));
     QVERIFY(QDir(save.folder.path()).mkdir(kBookName));
     QVERIFY(waitUntil([&] { return !h.errors.isEmpty(); }, 30000));
@@ -331,8 +332,8 @@ void TestDownloads::savedFileSaysItsFolder()
     }
     QVERIFY(h.mouseClick("#txt", Qt::LeftButton, false));
     const QString said = QStringLiteral("下载完成：斗破苍穹.txt（位于 %1）").arg(QDir::toNativeSeparators(save.folder.path()));
-    QWidget *where = fullScreen ? static_cast<QWidget *>(w.FDownloadNote) : w.pHint;
-    const auto shown = [&] { return fullScreen ? w.LblDownloadNote->text() : w.pHint->Caption(); };
+    QWidget *where = fullScreen ? static_cast<QWidget *>(w.FDownloadsUi->FDownloadNote) : w.pHint;
+    const auto shown = [&] { return fullScreen ? w.FDownloadsUi->LblDownloadNote->text() : w.pHint->Caption(); };
     QVERIFY2(waitUntil([&] { return shown() == said; }, 15000), qPrintable(shown()));
     QCOMPARE(filesIn(save.folder.path()), QStringList{kBookName});
     QPushButton *open = buttonIn(where, QStringLiteral("打开文件夹"));

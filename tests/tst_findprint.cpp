@@ -4,6 +4,7 @@
 #include "findbar.h"
 #include "forms.h"
 #include "keymap.h"
+#include "downloadsui.h"
 #include "lektoharness.h"
 #include "lektotimer.h"
 #include "realpages.h"
@@ -302,8 +303,8 @@ void TestFindPrint::printsTheChapterIntoAReadablePdf()
     // left of the button, and the note over the page says it whole.
     QVERIFY(w.pHint->CaptionRect().right() < open->geometry().left());
     QVERIFY(w.pHint->fontMetrics().horizontalAdvance(w.pHint->ShownCaption()) <= w.pHint->CaptionRect().width());
-    QVERIFY(w.FDownloadNote->isVisible());
-    QVERIFY2(w.LblDownloadNote->text().startsWith(QStringLiteral("已保存为 PDF：章节.pdf（位于 ")), qPrintable(w.LblDownloadNote->text()));
+    QVERIFY(w.FDownloadsUi->FDownloadNote->isVisible());
+    QVERIFY2(w.FDownloadsUi->LblDownloadNote->text().startsWith(QStringLiteral("已保存为 PDF：章节.pdf（位于 ")), qPrintable(w.FDownloadsUi->LblDownloadNote->text()));
     QTest::mouseClick(open, Qt::LeftButton);
     QCOMPARE(h.opened, QStringList{QUrl::fromLocalFile(folder).toString()});
     QCOMPARE(print.shown, 1);
@@ -375,7 +376,7 @@ void TestFindPrint::closingWhilePrintingWaitsForThePdf()
     w.PrintPage();
     QVERIFY(w.IsPrinting());
     h.yesNoAnswers = {false};
-    QVERIFY(!w.MayClose());
+    QVERIFY(!w.FDownloadsUi->MayClose());
     QCOMPARE(h.questions.size(), 1);
     QVERIFY2(h.questions.constFirst().contains(QStringLiteral("正在打印本页")), qPrintable(h.questions.constFirst()));
     h.window.reset(); // at once, as an end by a signal goes

@@ -1,6 +1,7 @@
 // What full-screen reading puts over the page: the zoom dialog with the
 // zoom it brings about, the floating clock, and the load bar.
 #include "fullscreenfixture.h"
+#include "downloadsui.h"
 #include "lektoharness.h"
 
 #include <QtGui/QClipboard>
@@ -235,8 +236,8 @@ void TestFullScreenAids::addressNoBrowserTookIsSaidInFullScreen()
     QVERIFY(waitUntil([&] { return w.IsFullScreen(); }, 5000));
     h.desktopOpens = false;
     w.IEOpen(QStringLiteral("https://www.example.org/tile"));
-    QVERIFY(w.FDownloadNote->isVisible());
-    QVERIFY2(w.LblDownloadNote->text().contains(QStringLiteral("https://www.example.org/tile")), qPrintable(w.LblDownloadNote->text()));
+    QVERIFY(w.FDownloadsUi->FDownloadNote->isVisible());
+    QVERIFY2(w.FDownloadsUi->LblDownloadNote->text().contains(QStringLiteral("https://www.example.org/tile")), qPrintable(w.FDownloadsUi->LblDownloadNote->text()));
     h.desktopOpens = true;
     w.BtnFullClick();
 }

@@ -4,6 +4,7 @@
 // was left, the zoom keys and the wheel zoom in the zoom box's steps and say
 // so, the mode chosen shows, an address no browser took is handed over, and
 // words that are no address can be searched.
+#include "hintline.h"
 #include "lektoharness.h"
 #include "testhttpserver.h"
 #include "bookkey.h"
@@ -393,10 +394,10 @@ void TestResume::addressNoBrowserTookIsHandedOver()
     QCOMPARE(w.pHint->Caption(), QStringLiteral("无法用系统浏览器打开：") + h.opened.constFirst());
     // The clipboard is the reader's until they ask for the address.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("一本书的网址"));
-    QVERIFY(w.BtnCopyAddress && w.BtnCopyAddress->isVisible());
-    QTest::mouseClick(w.BtnCopyAddress, Qt::LeftButton);
+    QVERIFY(w.FHintLine->BtnCopyAddress && w.FHintLine->BtnCopyAddress->isVisible());
+    QTest::mouseClick(w.FHintLine->BtnCopyAddress, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), h.opened.constFirst());
-    QVERIFY(!w.BtnCopyAddress->isVisible());
+    QVERIFY(!w.FHintLine->BtnCopyAddress->isVisible());
     h.desktopOpens = true;
 }
 

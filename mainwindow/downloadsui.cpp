@@ -1,13 +1,12 @@
 // Files a page hands over: where to save them, and their progress in the
 // hint line, with a button there to cancel; in full-screen reading, where
 // the hint line is hidden, in a small note over the page.
-#include "lekto.h"
+#include "downloadsui.h"
 
-#include "commandlink.h"
-
+#include "browserview.h"
 #include "dialogs.h"
 #include "downloadfile.h"
-#include "startaddress.h"
+#include "panel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -17,7 +16,6 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -30,9 +28,11 @@ QString defaultDownloadFolder()
 
 } // namespace
 
-void TFLekto::DownloadsCreate()
+TDownloadsUi::TDownloadsUi(TBrowserView &view, TBevelPanel &hintLine, QWidget &pageArea, std::function<bool()> fullScreen,
+                           std::function<bool()> printing, QObject *parent)
+    : QObject(parent), FView(view), FLine(hintLine), FFullScreen(std::move(fullScreen)), FPrinting(std::move(printing))
 {
-    FDownloads = new TDownloads(WB1);
+    FDownloads = new TDownloads(&FView);
     FDownloads->OnAskTarget = [this](const QString &name, const QUrl &) {
         std::optional<TDownloadTarget> target;
         Dialogs::guarded([&] { target = DownloadAskTarget(name); });
@@ -40,18 +40,18 @@ void TFLekto::DownloadsCreate()
     };
     FDownloads->OnChange = [this](const TDownloadState &state) { Dialogs::guarded([&] { DownloadChange(state); }); };
     FDownloads->OnRefused = [this](const QString &name) {
-        setHint(QStringLiteral("已阻止网页自行下载：") + name + QStringLiteral("（请点击下载链接）"));
+        emit hint(QStringLiteral("已阻止网页自行下载：") + name + QStringLiteral("（请点击下载链接）"));
     };
 
-    auto *line = new QHBoxLayout(pHint);
+    auto *line = new QHBoxLayout(&FLine);
     // Apart from the navigation buttons beside the hint line.
     line->setContentsMargins(0, 0, 6, 0);
     line->addStretch(1);
-    BtnCancelDownload = new QPushButton(QStringLiteral("取消"), pHint);
+    BtnCancelDownload = new QPushButton(QStringLiteral("取消"), &FLine);
     BtnCancelDownload->setFixedWidth(40);
     BtnCancelDownload->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     BtnCancelDownload->hide();
-    BtnOpenFolder = new QPushButton(QStringLiteral("打开文件夹"), pHint);
+    BtnOpenFolder = new QPushButton(QStringLiteral("打开文件夹"), &FLine);
     BtnOpenFolder->setFixedWidth(72);
     BtnOpenFolder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     BtnOpenFolder->hide();
@@ -60,7 +60,7 @@ void TFLekto::DownloadsCreate()
     connect(BtnOpenFolder, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { BtnOpenFolderClick(); }); });
     connect(BtnCancelDownload, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { BtnCancelDownloadClick(); }); });
 
-    FDownloadNote = new QFrame(Panel1);
+    FDownloadNote = new QFrame(&pageArea);
     FDownloadNote->setFrameShape(QFrame::StyledPanel);
     FDownloadNote->setFrameShadow(QFrame::Raised);
     FDownloadNote->setAutoFillBackground(true);
@@ -85,21 +85,21 @@ void TFLekto::DownloadsCreate()
     connect(FDownloadNoteTimer, &QTimer::timeout, FDownloadNote, &QWidget::hide);
 }
 
-void TFLekto::ShowShownPage()
+TDownloadsUi::~TDownloadsUi()
 {
-    // The navigation that brought the file ends in no page: the caption and
-    // the address box speak of the page still shown, as before it.
-    const THtmlDocument2 *doc = WB1->Doc2();
-    if (!doc)
-        return;
-    const bool start = isBlankAddress(doc->URL);
-    EdUrl->setText(start ? QStringLiteral("rc:GoStart") : doc->URL);
-    setWindowTitle(start ? QStringLiteral("Lekto") : doc->title);
+    // The downloads' handlers speak to this object: they go with it.
+    Shutdown();
 }
 
-std::optional<TDownloadTarget> TFLekto::DownloadAskTarget(const QString &proposedName)
+void TDownloadsUi::Shutdown()
 {
-    ShowShownPage();
+    delete FDownloads;
+    FDownloads = nullptr;
+}
+
+std::optional<TDownloadTarget> TDownloadsUi::DownloadAskTarget(const QString &proposedName)
+{
+    emit fileOffered();
     if (FDownloadFolder.isEmpty() || !QFileInfo(FDownloadFolder).isDir())
         FDownloadFolder = defaultDownloadFolder();
     QString proposed = QDir(FDownloadFolder).filePath(proposedName);
@@ -124,7 +124,7 @@ std::optional<TDownloadTarget> TFLekto::DownloadAskTarget(const QString &propose
     }
 }
 
-QString TFLekto::DownloadHint(const QFontMetrics &fm, int width) const
+QString TDownloadsUi::DownloadHint(const QFontMetrics &fm, int width) const
 {
     const QList<TDownloadState> running = FDownloads ? FDownloads->Running() : QList<TDownloadState>();
     if (running.isEmpty())
@@ -143,7 +143,7 @@ QString TFLekto::DownloadHint(const QFontMetrics &fm, int width) const
     return before + fm.elidedText(shown.fileName(), Qt::ElideMiddle, std::max(room, fm.horizontalAdvance(QStringLiteral("…")))) + after;
 }
 
-void TFLekto::DownloadChange(const TDownloadState &state)
+void TDownloadsUi::DownloadChange(const TDownloadState &state)
 {
     const QList<TDownloadState> still = FDownloads->Running();
     const bool running = !still.isEmpty();
@@ -157,16 +157,16 @@ void TFLekto::DownloadChange(const TDownloadState &state)
     // same. A file saved is said with its folder, which a button opens.
     const auto say = [&](const QString &said, const QString &path = QString()) {
         const QString folder = path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        const QFontMetrics &hfm = pHint->fontMetrics();
+        const QFontMetrics &hfm = FLine.fontMetrics();
         const QFontMetrics nfm = LblDownloadNote->fontMetrics();
-        const int room = pHint->width() - 14 - (running ? BtnCancelDownload->width() : 0) - (folder.isEmpty() ? 0 : BtnOpenFolder->width());
+        const int room = FLine.width() - 14 - (running ? BtnCancelDownload->width() : 0) - (folder.isEmpty() ? 0 : BtnOpenFolder->width());
         if (!running) {
             BtnOpenFolder->setVisible(!folder.isEmpty());
-            if (pHint->layout())
-                pHint->layout()->activate();
-            const int free = pHint->CaptionRect().width();
+            if (FLine.layout())
+                FLine.layout()->activate();
+            const int free = FLine.CaptionRect().width();
             const QString line = SavedIn(hfm, said, folder, free);
-            setHint(line);
+            emit hint(line);
             OfferFolder(line, folder);
             const bool lineTooShort = hfm.horizontalAdvance(SavedIn(hfm, said, folder, 0)) > free;
             ShowDownloadNote(SavedIn(nfm, said, folder, kDownloadNoteTextWidth), false, !folder.isEmpty(), lineTooShort);
@@ -175,7 +175,7 @@ void TFLekto::DownloadChange(const TDownloadState &state)
         // The download still running has the rest of the line.
         const QString gap = QStringLiteral("　");
         const QString line = SavedIn(hfm, said, folder, room / 2);
-        setHint(line + gap + DownloadHint(hfm, room - hfm.horizontalAdvance(line + gap)));
+        emit hint(line + gap + DownloadHint(hfm, room - hfm.horizontalAdvance(line + gap)));
         OfferFolder(QString(), folder);
         const QString note = SavedIn(nfm, said, folder, kDownloadNoteTextWidth / 2);
         ShowDownloadNote(note + gap + DownloadHint(nfm, kDownloadNoteTextWidth - nfm.horizontalAdvance(note + gap)), true,
@@ -186,7 +186,7 @@ void TFLekto::DownloadChange(const TDownloadState &state)
         if (state.id != still.last().id)
             break; // the line speaks of the latest, whose progress says the rest
         FSavedLine.clear();
-        setHint(DownloadHint(pHint->fontMetrics(), pHint->width() - BtnCancelDownload->width() - 14));
+        emit hint(DownloadHint(FLine.fontMetrics(), FLine.width() - BtnCancelDownload->width() - 14));
         ShowDownloadNote(DownloadHint(LblDownloadNote->fontMetrics(), kDownloadNoteTextWidth), true);
         break;
     case TDownloadState::Completed:
@@ -211,7 +211,7 @@ void TFLekto::DownloadChange(const TDownloadState &state)
     }
 }
 
-QString TFLekto::SavedIn(const QFontMetrics &fm, const QString &said, const QString &folder, int room)
+QString TDownloadsUi::SavedIn(const QFontMetrics &fm, const QString &said, const QString &folder, int room)
 {
     if (folder.isEmpty())
         return said;
@@ -220,24 +220,24 @@ QString TFLekto::SavedIn(const QFontMetrics &fm, const QString &said, const QStr
     return before + fm.elidedText(folder, Qt::ElideMiddle, std::max(left, fm.horizontalAdvance(QStringLiteral("…")))) + after;
 }
 
-void TFLekto::SaySaved(const QString &said, const QString &path)
+void TDownloadsUi::SaySaved(const QString &said, const QString &path)
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     // The room is what the button leaves, once it stands in the line.
     BtnOpenFolder->setVisible(!folder.isEmpty());
-    if (pHint->layout())
-        pHint->layout()->activate();
-    const int room = pHint->CaptionRect().width();
-    const QString line = SavedIn(pHint->fontMetrics(), said, folder, room);
-    setHint(line);
+    if (FLine.layout())
+        FLine.layout()->activate();
+    const int room = FLine.CaptionRect().width();
+    const QString line = SavedIn(FLine.fontMetrics(), said, folder, room);
+    emit hint(line);
     OfferFolder(line, folder);
     // A line too short to say even the file's name whole (a window of
     // ordinary size leaves the hint line little room) is helped by the note.
-    const bool lineTooShort = pHint->fontMetrics().horizontalAdvance(SavedIn(pHint->fontMetrics(), said, folder, 0)) > room;
+    const bool lineTooShort = FLine.fontMetrics().horizontalAdvance(SavedIn(FLine.fontMetrics(), said, folder, 0)) > room;
     ShowDownloadNote(SavedIn(LblDownloadNote->fontMetrics(), said, folder, kDownloadNoteTextWidth), false, true, lineTooShort);
 }
 
-void TFLekto::OfferFolder(const QString &line, const QString &folder)
+void TDownloadsUi::OfferFolder(const QString &line, const QString &folder)
 {
     // line: what the hint line says again once the pointer leaves a link
     // (empty while a download runs: its progress is said then).
@@ -248,53 +248,42 @@ void TFLekto::OfferFolder(const QString &line, const QString &folder)
     BtnOpenFolderNote->setToolTip(BtnOpenFolder->toolTip());
 }
 
-void TFLekto::ForgetSavedFile()
+void TDownloadsUi::ForgetSavedFile()
 {
     // The word on a file saved belongs to the page it was saved from: the
     // next page begins without it, or it would come back under every link
     // the pointer leaves for the rest of the evening.
     if (FSavedLine.isEmpty() && FSavedFolder.isEmpty())
         return;
-    if (pHint->Caption() == FSavedLine)
-        setHint(QString());
+    if (FLine.Caption() == FSavedLine)
+        emit hint(QString());
     FSavedLine.clear();
     FSavedFolder.clear();
     BtnOpenFolder->hide();
 }
 
-void TFLekto::BtnOpenFolderClick()
+void TDownloadsUi::BtnOpenFolderClick()
 {
     if (!FSavedFolder.isEmpty())
         Dialogs::openExternal(QUrl::fromLocalFile(FSavedFolder).toString());
 }
 
-void TFLekto::StatusTextChange(const QString &text)
+bool TDownloadsUi::HoldsLine() const
 {
-    // Our own commands and documents have addresses the reader never needs
-    // to read ("rc:gengxin"): the line says nothing for them.
-    if (!text.isEmpty() && ParseCommandLink(text).kind == TCommandKind::NotCommand
-        && !text.startsWith(QLatin1String("lekto:"))) {
-        setHint(text);
-        FHoverHint = text;
+    return FDownloads && !FDownloads->Running().isEmpty();
+}
+
+void TDownloadsUi::SayAtRest()
+{
+    if (HoldsLine()) {
+        emit hint(DownloadHint(FLine.fontMetrics(), FLine.width() - BtnCancelDownload->width() - 14));
         return;
     }
-    FHoverHint.clear();
-    // The pointer has left a link: a passing word (the zoom, the mode)
-    // keeps its moment; then a running download's progress comes back, or
-    // else the word on the file saved last, with its button.
-    if (FPassingHintTimer && FPassingHintTimer->isActive()) {
-        setHint(FPassingHint);
-        return;
-    }
-    if (FDownloads && !FDownloads->Running().isEmpty()) {
-        setHint(DownloadHint(pHint->fontMetrics(), pHint->width() - BtnCancelDownload->width() - 14));
-        return;
-    }
-    setHint(FSavedLine);
+    emit hint(FSavedLine);
     BtnOpenFolder->setVisible(!FSavedLine.isEmpty() && !FSavedFolder.isEmpty());
 }
 
-void TFLekto::BtnCancelDownloadClick()
+void TDownloadsUi::BtnCancelDownloadClick()
 {
     // The download the hint line speaks of: the latest.
     const QList<TDownloadState> running = FDownloads->Running();
@@ -302,9 +291,9 @@ void TFLekto::BtnCancelDownloadClick()
         FDownloads->Cancel(running.last().id);
 }
 
-void TFLekto::ShowDownloadNote(const QString &text, bool running, bool withFolder, bool windowedToo)
+void TDownloadsUi::ShowDownloadNote(const QString &text, bool running, bool withFolder, bool windowedToo)
 {
-    if (!IsFullScreen() && !windowedToo) {
+    if (!FFullScreen() && !windowedToo) {
         FDownloadNote->hide();
         return;
     }
@@ -323,19 +312,45 @@ void TFLekto::ShowDownloadNote(const QString &text, bool running, bool withFolde
     }
 }
 
-void TFLekto::placeDownloadNote()
+void TDownloadsUi::ShowNoteInFullScreen(const QString &text)
+{
+    if (FFullScreen())
+        ShowDownloadNote(text, false, false);
+}
+
+void TDownloadsUi::FullScreenEntered()
+{
+    // A download under way goes on speaking, over the page now; placed once
+    // the view has its full-screen size.
+    QTimer::singleShot(0, this, [this] {
+        if (FFullScreen() && HoldsLine())
+            ShowDownloadNote(DownloadHint(LblDownloadNote->fontMetrics(), kDownloadNoteTextWidth), true);
+    });
+}
+
+void TDownloadsUi::FullScreenLeft()
+{
+    FDownloadNote->hide(); // the hint line speaks again
+}
+
+void TDownloadsUi::HintChanged()
+{
+    BtnOpenFolder->hide(); // it goes with the word on the file saved
+}
+
+void TDownloadsUi::placeDownloadNote()
 {
     FDownloadNote->adjustSize();
-    const QRect view = WB1->geometry();
+    const QRect view = FView.geometry();
     constexpr int kScrollBarRoom = 20, kMargin = 12;
     FDownloadNote->move(std::max(view.left(), view.right() - FDownloadNote->width() - kScrollBarRoom),
                         std::max(view.top(), view.bottom() - FDownloadNote->height() - kMargin));
 }
 
-bool TFLekto::MayClose()
+bool TDownloadsUi::MayClose()
 {
     // The engine cannot stop a page it prints: the end waits for it.
-    if (FPrinting
+    if (FPrinting()
         && !Dialogs::askYesNo(QStringLiteral("警告"), QStringLiteral("正在打印本页（或保存为 PDF）。\n退出前会等它完成，确定要退出吗？")))
         return false;
     const qsizetype running = FDownloads ? FDownloads->Running().size() : 0;
