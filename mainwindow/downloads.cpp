@@ -7,6 +7,7 @@
 
 #include "dialogs.h"
 #include "downloadfile.h"
+#include "printing.h"
 #include "startaddress.h"
 
 #include <QtCore/QDir>
@@ -335,7 +336,7 @@ void TFLekto::placeDownloadNote()
 bool TFLekto::MayClose()
 {
     // The engine cannot stop a page it prints: the end waits for it.
-    if (FPrinting
+    if (FPrinting && FPrinting->IsPrinting()
         && !Dialogs::askYesNo(QStringLiteral("警告"), QStringLiteral("正在打印本页（或保存为 PDF）。\n退出前会等它完成，确定要退出吗？")))
         return false;
     const qsizetype running = FDownloads ? FDownloads->Running().size() : 0;

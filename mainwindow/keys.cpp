@@ -2,11 +2,13 @@
 // taken whether the page, the address box or a button has the focus.
 #include "lekto.h"
 
+#include "chapterturns.h"
 #include "dialogs.h"
 #include "findbar.h"
 #include "forms.h"
 #include "keymap.h"
 #include "lektolinks.h"
+#include "printing.h"
 #include "wbzoom.h"
 
 #include <QtCore/QTimer>
@@ -64,7 +66,7 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     if (target == WB1->parentWidget() && focusWidget() == WB1->focusProxy() && !WB1->EditableHasFocus()) {
         const TKeyCommand turn = ReturnedPageKeyCommand(key, modifiers);
         if (turn == TKeyCommand::NextChapter || turn == TKeyCommand::PreviousChapter) {
-            TurnChapter(turn == TKeyCommand::NextChapter ? TChapterDirection::Next : TChapterDirection::Previous);
+            FChapterTurns->Turn(turn == TKeyCommand::NextChapter ? TChapterDirection::Next : TChapterDirection::Previous);
             return true;
         }
     }
@@ -112,7 +114,7 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::NextReadingTheme: NextReadingTheme(); return true;
     case TKeyCommand::Print:
         // After the key: the print dialog is modal, and the key is still on its way.
-        QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { PrintPage(); }); });
+        QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FPrinting->PrintPage(); }); });
         return true;
     default:
         break;

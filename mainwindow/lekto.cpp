@@ -1,11 +1,13 @@
 #include "lekto.h"
 
+#include "chapterturns.h"
 #include "commandlink.h"
 #include "dialogs.h"
 #include "forms.h"
 #include "lektohistory.h"
 #include "lektolinks.h"
 #include "lektoprog.h"
+#include "printing.h"
 #include "strip.h"
 #include "lektotimer.h"
 #include "uifont.h"
@@ -20,8 +22,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
 TFLekto *FLekto = nullptr;
@@ -122,18 +122,18 @@ TFLekto::TFLekto(const QString &historyFile, QWidget *parent) : QWidget(parent),
     retry->setObjectName(QStringLiteral("BtnRetry"));
     retry->hide();
     pHint->layout()->addWidget(retry);
-    connect(retry, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { WB1->RetryNotAnswering(); }); });
-    connect(WB1, &TBrowserView::siteNotAnswering, this, [this, retry](const QUrl &url) {
+    connect(retry, &QPushButton::clicked, this,
+            [this] { Dialogs::guarded([this] { WB1->AnswerWatch().RetryNotAnswering(); }); });
+    connect(&WB1->AnswerWatch(), &TAnswerWatch::siteNotAnswering, this, [this, retry](const QUrl &url) {
         retry->setToolTip(QStringLiteral("重新打开 ") + url.toString());
         retry->show();
         setHint(notAnsweringWord(url));
     });
-    connect(WB1, &TBrowserView::siteNotAnsweringEnded, this, [this, retry](const QUrl &url) {
+    connect(&WB1->AnswerWatch(), &TAnswerWatch::siteNotAnsweringEnded, this, [this, retry](const QUrl &url) {
         retry->hide();
         if (pHint->Caption() == notAnsweringWord(url))
             StatusTextChange(QString());
     });
-    FindBarCreate();
     InstallKeys();
     FormCreate();
 }
@@ -332,17 +332,17 @@ void TFLekto::configureViews()
     WB1->OnBeforeNavigate2 = [this](auto &&...a) { WB1BeforeNavigate2(std::forward<decltype(a)>(a)...); };
     WB1->OnDocumentComplete = [this](TBrowserView *v, TBrowserObject d, QString &u) {
         WB1DocumentComplete(v, d, u);
-        if (d == WB1->Application())
-            ChapterPageComplete();
+        if (d == WB1->Application() && FChapterTurns)
+            FChapterTurns->PageComplete();
     };
     WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
     // A running download's progress comes back once the pointer leaves a link.
     WB1->OnStatusTextChange = [this](TBrowserView *, const QString &text) {
         StatusTextChange(text);
         // A link passed over while a site does not answer: the word comes back.
-        if (text.isEmpty() && !WB1->NotAnsweringUrl().isEmpty() && (!FPassingHintTimer || !FPassingHintTimer->isActive())
-            && (!FDownloads || FDownloads->Running().isEmpty()))
-            setHint(notAnsweringWord(WB1->NotAnsweringUrl()));
+        if (text.isEmpty() && !WB1->AnswerWatch().NotAnsweringUrl().isEmpty()
+            && (!FPassingHintTimer || !FPassingHintTimer->isActive()) && (!FDownloads || FDownloads->Running().isEmpty()))
+            setHint(notAnsweringWord(WB1->AnswerWatch().NotAnsweringUrl()));
     };
     WB1->OnTitleChange = [this](TBrowserView *, const QString &text) { setWindowTitle(text); };
     WB1->OnProgressChange = [this](TBrowserView *, int progress, int max) {
@@ -360,7 +360,7 @@ void TFLekto::configureViews()
     connect(WB1, &TBrowserView::ownDocumentRevisited, this,
             [this](quint64 serial) { Dialogs::guarded([&] { OwnPageRevisited(serial); }); }, Qt::DirectConnection);
     WB1->OnNewWindow3 = [this](auto &&...a) { FullNewWindow3(std::forward<decltype(a)>(a)...); };
-    WB1->OnZoomWheel = [this](TBrowserView *, int direction) { Dialogs::guarded([&] { ZoomBy(direction); }); };
+    connect(WB1, &TBrowserView::zoomWheel, this, [this](int direction) { Dialogs::guarded([&] { ZoomBy(direction); }); });
     WBx->OnNewWindow3 = [this](auto &&...a) { WBxNewWindow3(std::forward<decltype(a)>(a)...); };
     WbY->OnNewWindow3 = [this](auto &&...a) { WbYNewWindow3(std::forward<decltype(a)>(a)...); };
     WBx->OnDocumentComplete = [this](auto &&...a) { MaskWbDocumentComplete(std::forward<decltype(a)>(a)...); };
@@ -411,15 +411,8 @@ void TFLekto::Shutdown()
     if (FShutDown)
         return;
     FShutDown = true;
-    if (FPrinting) {
-        // Timer ticks keep the wait from blocking on an idle queue.
-        QTimer tick;
-        tick.start(100);
-        QElapsedTimer waited;
-        waited.start();
-        while (FPrinting && waited.elapsed() < kPrintWaitMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    }
+    if (FPrinting)
+        FPrinting->WaitUntilPrinted();
     Timer1->stop();
     // No answer of a site reaches the window from here on.
     DropUpdateChecker();

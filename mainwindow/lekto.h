@@ -25,7 +25,9 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TReadingPanel;
+class TChapterTurns;
 class TFindBar;
+class TPrinting;
 class TFlashMute;
 class TLektoHistory;
 class TLektoProgImg;
@@ -109,11 +111,6 @@ public:
     // A key pressed while this window is active, before target acts on it;
     // true when the window took it.
     bool KeyPressed(QWidget *target, QKeyEvent *event);
-    // Turning chapters with ← and →, and the next chapter fetched ahead in
-    // pure mode (chapterkeys.cpp).
-    void TurnChapter(TChapterDirection direction);
-    void ChapterPageComplete();
-    bool FChapterPrefetch = true;
     void picbaiduClick(TImage *sender);
     void picbaiduMouseUp(Qt::MouseButton button);
     void picKfwMouseEnter(TImage *sender);
@@ -133,7 +130,7 @@ public:
 
     QString HelpText() const;
 
-    // Downloads, find in page and printing (downloads.cpp, keys.cpp, printing.cpp).
+    // Downloads (downloads.cpp).
     TDownloads *FDownloads = nullptr;
     QPushButton *BtnCancelDownload = nullptr; // in the hint line while a download runs
     // In full-screen reading the hint line is hidden: a download speaks
@@ -151,14 +148,12 @@ public:
     // What the hint line says when the page's status text goes: a running
     // download's progress, or where the last file went.
     void StatusTextChange(const QString &text);
-    TFindBar *FFindBar = nullptr;
     std::optional<TDownloadTarget> DownloadAskTarget(const QString &proposedName);
     void DownloadChange(const TDownloadState &state);
     void BtnCancelDownloadClick();
     // Whether the reader, asked when downloads would be given up, lets the
     // window close.
     bool MayClose();
-    void PrintPage();
 
     // The reading view (readingview.cpp): F9 turns it on and off, Shift+F9
     // goes to the next theme; the settings are kept in "Lekto.ini", the
@@ -185,7 +180,6 @@ public:
     void SaveWindowPlacement();
     // Shows the window as it was left (maximized the first time).
     void ShowWithSavedPlacement();
-    bool IsPrinting() const { return FPrinting; }
     // Ends the window's work before its members go: waits for a page being
     // printed, gives up running downloads, and stops the views, so that no
     // engine answer reaches a handler while the window is taken apart.
@@ -212,10 +206,13 @@ public:
     // the reading view and its settings
 
     // chapter keys and fetching ahead
+    TChapterTurns *FChapterTurns = nullptr;
 
     // downloads, printing, and where files went
+    TPrinting *FPrinting = nullptr;
 
     // find in page
+    TFindBar *FFindBar = nullptr;
 
     // zoom keys
 
@@ -245,7 +242,6 @@ private:
     void InstallKeys();
     void focusPageAfterBorderChange();
     void DownloadsCreate();
-    void FindBarCreate();
     QString DownloadHint(const QFontMetrics &fm, int width) const;
     void ShowDownloadNote(const QString &text, bool running, bool withFolder = false, bool windowedToo = false);
     // The file saved, "(位于 folder)" after it, the folder cut to fit room.
@@ -276,10 +272,6 @@ private:
     QString FLastSaveError; // the save failure last reported
     QRect FSaveBounds;      // the window's bounds before full-screen reading
     bool FSaveMaximized = false;
-    struct {
-        QString document; // the document a turn was asked of
-        QUrl to;
-    } FLastTurn;
     // Each book's contents page as its chapters link to it, this session.
     QHash<QString, QUrl> FContentsOf;
     // Contents pages being read off the window's thread, and the books that
@@ -316,11 +308,7 @@ private:
     void ForgetUncopiedAddress();
     QString FDownloadFolder; // where the reader saved last, for the next proposal
     QString FSavedLine, FSavedFolder; // the hint line's word on the last file saved, and its folder
-    bool FPrinting = false;
     bool FShutDown = false;
-    // How long the end waits for a page being printed: the engine cannot be
-    // stopped while it prints, and the page must outlive its printing.
-    static constexpr int kPrintWaitMs = 60000;
     QTimer *FDownloadNoteTimer = nullptr; // hides the note a while after the end
     QTimer *FPassingHintTimer = nullptr;
     QString FPassingHint;

@@ -51,12 +51,12 @@ void TFLekto::ReadingViewCreate()
         FReading = Reading::TSettings::Load(settings);
     }
     RefreshReadingRules();
-    WB1->SetReadingStyle(FReading.style);
+    WB1->Reading().SetStyle(FReading.style);
     ApplyWindowTheme();
-    WB1->SetReadingView(FReading.enabled);
-    WB1->OnReadingView = [this](TBrowserView *, TReadingOutcome outcome) {
-        Dialogs::guarded([&] { ReadingOutcome(outcome); });
-    };
+    WB1->Reading().SetOn(FReading.enabled);
+    // Directly: the outcome comes before the page's completion.
+    connect(&WB1->Reading(), &TViewReading::readingOutcome, this,
+            [this](TReadingOutcome outcome) { Dialogs::guarded([&] { ReadingOutcome(outcome); }); }, Qt::DirectConnection);
     BtnReading = new QToolButton(Panel1);
     BtnReading->setText(QStringLiteral("Aa"));
     BtnReading->setToolTip(QStringLiteral("阅读视图设置"));
@@ -96,7 +96,7 @@ void TFLekto::ReadingOutcome(TReadingOutcome outcome)
     }
     if (outcome == TReadingOutcome::TextNotFound)
         ShowPassingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
-    const QList<Reading::TRuleError> givenUp = WB1->ReadingRules().TakeGivenUp();
+    const QList<Reading::TRuleError> givenUp = WB1->Reading().Rules().TakeGivenUp();
     if (givenUp.isEmpty())
         return;
     QString text = QStringLiteral("广告过滤规则文件“%1”中有规则匹配过于费时，已停用；其余规则照常生效：\n")
@@ -109,7 +109,7 @@ void TFLekto::ReadingOutcome(TReadingOutcome outcome)
 void TFLekto::ToggleReadingView()
 {
     FReading.enabled = !FReading.enabled;
-    WB1->SetReadingView(FReading.enabled);
+    WB1->Reading().SetOn(FReading.enabled);
     if (FReadingPanel)
         FReadingPanel->SetSettings(FReading);
     ShowPassingHint(FReading.enabled ? QStringLiteral("阅读视图：开（F9 关闭，Shift+F9 换配色）")
@@ -128,7 +128,7 @@ void TFLekto::NextReadingTheme()
 void TFLekto::SetReadingStyle(const Reading::TStyle &style)
 {
     FReading.style = style.clamped();
-    WB1->SetReadingStyle(FReading.style);
+    WB1->Reading().SetStyle(FReading.style);
     ApplyWindowTheme();
     if (FReadingPanel)
         FReadingPanel->SetSettings(FReading);
@@ -233,7 +233,7 @@ void TFLekto::RefreshReadingRules()
         }
         rules.SetUserRules(QString::fromUtf8(file.readAll()));
     }
-    WB1->SetReadingRules(rules);
+    WB1->Reading().SetRules(rules);
     if (rules.Errors().isEmpty())
         return;
     QString text = QStringLiteral("广告过滤规则文件“%1”中有规则无法使用，已略过；其余规则照常生效：\n")

@@ -64,7 +64,9 @@ void TFLekto::LoadReadingPlaces()
         Dialogs::showMessage(QStringLiteral("警告"),
                              QStringLiteral("无法打开阅读位置文件“%1”：%2\n书签不受影响。这个文件不会被改写；能打开时，本次记下的阅读位置会与它合并保存。")
                                  .arg(QDir::toNativeSeparators(file), read.why));
-    WB1->OnLeavePage = [this](TBrowserView *, const THtmlDocument2 &doc, double ratio) { RememberPlace(doc, ratio); };
+    // Directly: the view takes the next document in right after.
+    connect(WB1, &TBrowserView::leavingPage, this, [this](const THtmlDocument2 &doc, double ratio) { RememberPlace(doc, ratio); },
+            Qt::DirectConnection);
 }
 
 void TFLekto::RememberPlace(const THtmlDocument2 &doc, double ratio)

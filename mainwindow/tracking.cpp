@@ -94,7 +94,7 @@ void TFLekto::GivePageTheKeys()
     const QWidget *focus = focusWidget();
     if (focus == EdUrl && FAddressFocusSerial != FAddressFocusAtNavigation)
         return; // the reader went to the address box while the page loaded
-    if (focus && FFindBar && FFindBar->isAncestorOf(focus))
+    if (FFindBar && FFindBar->HasKeyboard(focus))
         return;
     if (focus == WB1->focusProxy() && WB1->focusProxy())
         return;
