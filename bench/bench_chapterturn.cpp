@@ -5,6 +5,7 @@
 // were weighed: a hidden page that loads the next chapter (whose copy the
 // turn, asking for a fresh one, cannot use), the same with the turn allowed
 // to take the engine's cache, and a hidden page swapped into the view.
+#include "chapterturns.h"
 #include "dialogs.h"
 #include "eventwait.h"
 #include "headless.h"
@@ -79,7 +80,7 @@ void turn(benchmark::State &state, Ahead ahead, bool cacheable)
     w.resize(859, 591);
     w.show();
     waitFor(1);
-    w.FChapterPrefetch = ahead == Ahead::LinkPrefetch;
+    w.FChapterTurns->SetFetchAhead(ahead == Ahead::LinkPrefetch);
     if (ahead == Ahead::HiddenPageCache)
         w.WB1->SetDownloadOptions(w.WB1->DownloadOptions() - TDownloadOptions{TDownloadControlOption::DownloadAndIgnoreCache});
 
@@ -104,7 +105,7 @@ void turn(benchmark::State &state, Ahead ahead, bool cacheable)
             hidden.load(QUrl(next));
             waitUntil([&] { return hiddenDone; }, 10000);
         } else if (ahead == Ahead::LinkPrefetch) {
-            waitUntil([&] { return w.WB1->PrefetchState().IsOurs(QUrl(next)); }, 10000);
+            waitUntil([&] { return w.WB1->Chapters().PrefetchState().IsOurs(QUrl(next)); }, 10000);
             waitUntil([&] { return pageRequests(next, from) > 0; }, 10000);
         }
         spin(kDelayMs + 300);

@@ -100,7 +100,7 @@ void loadToPainted(benchmark::State &state, bool reading, const QByteArray &body
         waitUntil([&] { return js(w.WB1, QStringLiteral("window.lektoPainted")).toInt() == 1; }, 10000);
         const qint64 end = clock.nsecsElapsed();
         state.SetIterationTime(finishedAt >= 0 ? double(end - finishedAt) / 1e9 : 0);
-        viewShown += w.WB1->ShowsReadingView() ? 1 : 0;
+        viewShown += w.WB1->Reading().Shown() ? 1 : 0;
     }
     state.counters["in_view"] = viewShown / double(state.iterations());
 }

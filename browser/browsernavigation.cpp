@@ -1,10 +1,13 @@
 // How a view follows its navigations and documents.
 #include "browserview.h"
 
+#include "answerwatch.h"
 #include "browserpage.h"
 #include "errorpage.h"
 #include "ownpages.h"
 #include "scripts.h"
+#include "viewchapters.h"
+#include "viewreading.h"
 
 #include <QtCore/QTimer>
 #include <QtWebEngineCore/QWebEngineHistory>
@@ -27,53 +30,7 @@ ErrorPage::Domain errorDomain(QWebEngineLoadingInfo::ErrorDomain d)
     }
 }
 
-int gNoAnswerMs = TBrowserView::kNoAnswerMs;
-
 } // namespace
-
-void TBrowserView::SetNoAnswerMs(int ms)
-{
-    gNoAnswerMs = ms;
-}
-
-void TBrowserView::watchAnswer(const QUrl &url)
-{
-    endNotAnswering();
-    FAnswerWatch->stop();
-    // Only a site is waited for; our own documents and files answer at once.
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
-        endAnswerWatch();
-        return;
-    }
-    FWaitingFor = url;
-    FAnswerWatch->start(gNoAnswerMs);
-}
-
-void TBrowserView::endAnswerWatch()
-{
-    FAnswerWatch->stop();
-    FWaitingFor.clear();
-    endNotAnswering();
-}
-
-void TBrowserView::endNotAnswering()
-{
-    if (FNotAnswering.isEmpty())
-        return;
-    const QUrl url = FNotAnswering;
-    FNotAnswering.clear();
-    emit siteNotAnsweringEnded(url);
-}
-
-void TBrowserView::RetryNotAnswering()
-{
-    const QUrl url = FNotAnswering;
-    if (url.isEmpty() || FShutDown)
-        return;
-    endAnswerWatch();
-    noteReaderGesture(QString());
-    loadInternal(url, true);
-}
 
 void TBrowserView::loadInternal(const QUrl &url, bool fromHost)
 {
@@ -99,16 +56,16 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
     if (FShutDown)
         return false;
     if (isMainFrame) {
-        if (OnLeavePage && FDoc && !FDoc->IsErrorPage)
-            OnLeavePage(this, *FDoc, ScrollRatio());
+        if (FDoc && !FDoc->IsErrorPage)
+            emit leavingPage(*FDoc, ScrollRatio());
         rememberScroll();
-        FReadingShown = false;
+        FReading->forgetShown();
         FLastNavigationType = type;
         ++FNavigationSerial;
         // The word on a site that does not answer is about the load being left.
-        endNotAnswering();
-        if (FPrefetch.LeavesBook(url))
-            StopPrefetch();
+        FAnswerWatch->endNotAnswering();
+        if (FChapters->PrefetchState().LeavesBook(url))
+            FChapters->StopPrefetch();
         emit navigationBegun();
     }
     // Our own documents are shown, not navigated to. One the history brings
@@ -123,7 +80,7 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
             emit ownDocumentRevisited(OwnPages::Serial(url));
     }
     if (isMainFrame && OwnPages::IsDocScheme(url)) {
-        endAnswerWatch();
+        FAnswerWatch->endAnswerWatch();
         return true;
     }
 
@@ -171,7 +128,7 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
     // running: each navigation let through is waited for from here (a
     // redirect, the answer of one site, afresh).
     if (!cancel && isMainFrame)
-        watchAnswer(url);
+        FAnswerWatch->watchAnswer(url);
     return !cancel;
 }
 
@@ -183,7 +140,7 @@ void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo &info)
         FStopRequested = false;
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
-        endAnswerWatch();
+        FAnswerWatch->endAnswerWatch();
         FReaderClickFrom = nullptr; // a page, not a file: what it does later is its own doing
         completeDocument([this] { restoreScroll(); });
         break;
@@ -192,7 +149,7 @@ void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo &info)
         // A load given up for a newer one may be reported after the newer
         // one began, which is still waited for.
         if ((info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != -3) || !FPage->isLoading())
-            endAnswerWatch();
+            FAnswerWatch->endAnswerWatch();
         // A navigation our handler cancelled is reported by the engine as a
         // failed load; the page still shown has not completed again.
         if (!FCancelledUrl.isEmpty() && info.url() == FCancelledUrl) {
@@ -262,14 +219,14 @@ void TBrowserView::completeDocument(std::function<void()> beforeReport)
     const quint64 serial = FLoadSerial;
     QPointer<TBrowserView> self(this);
     static const QString script = Scripts::documentState(ChapterLinks::FindScript());
-    const bool reading = FReadingOn;
-    FReadingShown = false;
-    FPage->runJavaScript(reading ? ReadingCompletionScript() : script, QWebEngineScript::ApplicationWorld,
+    const bool reading = FReading->On();
+    FReading->forgetShown();
+    FPage->runJavaScript(reading ? TViewReading::CompletionScript() : script, QWebEngineScript::ApplicationWorld,
                          [self, serial, beforeReport, reading](const QVariant &v) {
                              if (!Answered(self, v) || serial != self->FLoadSerial)
                                  return; // another load began meanwhile; its completion follows
                              QVariant answer = v;
-                             const std::optional<QVariant> extracted = reading ? takeReadingAnswer(answer) : std::nullopt;
+                             const std::optional<QVariant> extracted = reading ? TViewReading::takeAnswer(answer) : std::nullopt;
                              // No answer: the page went away (the view or the
                              // engine closing). Nothing completed that can be
                              // read, and nothing is recorded.
@@ -288,8 +245,8 @@ void TBrowserView::completeDocument(std::function<void()> beforeReport)
                              };
                              // The chapter goes into the view before anything
                              // looks at the page: the place kept in it, find.
-                             if (extracted && self->FReadingOn && !self->FDoc->IsErrorPage)
-                                 self->showReading(*extracted, report);
+                             if (extracted && self->FReading->On() && !self->FDoc->IsErrorPage)
+                                 self->FReading->show(*extracted, report);
                              else
                                  report(false);
                          });

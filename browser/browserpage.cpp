@@ -37,7 +37,7 @@ bool TBrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type,
 {
     const bool go = FView->beforeNavigate(url, type, isMainFrame);
     if (go && isMainFrame)
-        FView->applyPageEncoding(url);
+        FView->Encodings().ApplyTo(url);
     return go;
 }
 

@@ -1,34 +1,30 @@
 #include "browserview.h"
 
 #include "addresstext.h"
+#include "answerwatch.h"
 #include "browserhooks.h"
 #include "browserpage.h"
 #include "errorpage.h"
 #include "ownpages.h"
 #include "scripts.h"
+#include "viewchapters.h"
+#include "viewencodings.h"
+#include "viewfind.h"
+#include "viewprint.h"
+#include "viewreading.h"
 
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineScript>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 #include <QtWebEngineCore/QWebEngineSettings>
 
-#include <QtCore/QMimeData>
-#include <QtCore/QTimer>
-#include <QtGui/QDropEvent>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QWheelEvent>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
 
 bool gOffTheRecord = false;
 int gNextViewId = 1;
-
-// Text-size steps 0 (smallest) to 4 (largest), as default font sizes in pixels.
-constexpr std::array<int, 5> kTextSizes = {12, 14, 16, 19, 24};
 
 } // namespace
 
@@ -52,6 +48,12 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
     BrowserHooks::Install();
     FPage = new TBrowserPage(Profile(), this);
     FFrameDisp = new QObject(this);
+    FChapters = new TViewChapters(*this, FPage);
+    FReading = new TViewReading(*this, FPage);
+    FFind = new TViewFind(*this, FPage);
+    FPrint = new TViewPrint(*this, FPage);
+    FAnswerWatch = new TAnswerWatch(*this);
+    FEncodings = new TViewEncodings(*this, FPage);
     FPage->setUrlRequestInterceptor(new TPrefetchFilter(this));
     setPage(FPage);
 
@@ -60,10 +62,10 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
     // event, or the engine's own pop-up blocker would hide it from us.
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    // Pages that name no charset (viewencoding.cpp).
-    applyPageEncoding(QUrl());
+    // Pages that name no charset (viewencodings.cpp).
+    FEncodings->ApplyTo(QUrl());
 
-    installChapterWatch();
+    FChapters->installWatch();
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TBrowserView::onLoadingChanged);
     connect(FPage, &QWebEnginePage::newWindowRequested, this, &TBrowserView::onNewWindowRequested);
     connect(FPage, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
@@ -71,19 +73,8 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
         if (OnStatusTextChange)
             OnStatusTextChange(this, url);
     });
-    FAnswerWatch = new QTimer(this);
-    FAnswerWatch->setSingleShot(true);
-    connect(FAnswerWatch, &QTimer::timeout, this, [this] {
-        if (!FPage->isLoading() || FWaitingFor.isEmpty())
-            return;
-        FNotAnswering = FWaitingFor;
-        emit siteNotAnswering(FNotAnswering);
-    });
     connect(FPage, &QWebEnginePage::loadProgress, this, [this](int progress) {
-        // The engine stands at 10 % until the site's first answer; more is
-        // an answer.
-        if (progress > kProgressBeforeAnswer && !FWaitingFor.isEmpty())
-            endAnswerWatch();
+        FAnswerWatch->progressed(progress);
         if (OnProgressChange)
             OnProgressChange(this, progress, 100);
     });
@@ -112,7 +103,7 @@ TBrowserView::~TBrowserView()
     OwnPages::DropView(FViewId);
     // The page must go before the view it is shown in.
     setPage(nullptr);
-    if (FPrintPending) {
+    if (FPrint->IsPrinting()) {
         // Deleting a page the engine still prints stops the whole process;
         // the owner waits for the print, and only a print that never ends
         // leaves its page behind, for the end of the program to take.
@@ -134,11 +125,11 @@ void TBrowserView::Shutdown()
     OnTitleChange = nullptr;
     OnProgressChange = nullptr;
     OnStop = nullptr;
-    OnZoomWheel = nullptr;
-    OnLeavePage = nullptr;
-    FPrefetch.Clear();
+    disconnect(this, &TBrowserView::zoomWheel, nullptr, nullptr);
+    disconnect(this, &TBrowserView::leavingPage, nullptr, nullptr);
+    FChapters->forgetPrefetch();
     FAnswerWatch->stop();
-    ++FFindSerial;
+    FFind->forget();
     FPage->disconnect(this);
     FPage->triggerAction(QWebEnginePage::Stop);
 }
@@ -217,7 +208,7 @@ void TBrowserView::Refresh()
 
 void TBrowserView::Stop()
 {
-    endAnswerWatch();
+    FAnswerWatch->endAnswerWatch();
     FStopRequested = FPage->isLoading();
     FPage->triggerAction(QWebEnginePage::Stop);
 }
@@ -291,195 +282,6 @@ quint64 TBrowserView::OwnDocumentSerial() const
     return ShowsOwnDocument() ? OwnPages::Serial(FPage->url()) : 0;
 }
 
-void TBrowserView::SetZoomPercent(int value)
-{
-    if (value == FZoomPercent)
-        return;
-    FZoomPercent = value;
-    applyZoom();
-}
-
-void TBrowserView::applyZoom()
-{
-    // Qt ignores page-zoom factors outside the engine's range, and Chromium
-    // keeps a zoom per host, so a page of another host would come back at
-    // 100 %. The view sets its zoom again for every document it shows: the
-    // engine's page zoom as far as it goes, the document's own CSS zoom for
-    // the rest (10 % is 25 % × 0.4, 1000 % is 500 % × 2).
-    const double total = std::max(FZoomPercent, 1) / 100.0;
-    const double engine = std::clamp(total, kMinZoomPercent / 100.0, kMaxZoomPercent / 100.0);
-    if (!qFuzzyCompare(zoomFactor(), engine))
-        setZoomFactor(engine);
-    const double css = total / engine;
-    const QString name = QStringLiteral("lekto-zoom");
-    for (const auto &script : FPage->scripts().find(name))
-        FPage->scripts().remove(script);
-    if (!qFuzzyCompare(css, 1.0)) {
-        QWebEngineScript script;
-        script.setName(name);
-        script.setWorldId(QWebEngineScript::ApplicationWorld);
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setRunsOnSubFrames(false);
-        script.setSourceCode(Scripts::documentZoomWhenReady(css));
-        FPage->scripts().insert(script);
-    }
-    FPage->runJavaScript(Scripts::documentZoom(css), QWebEngineScript::ApplicationWorld);
-    applyFit(total);
-}
-
-void TBrowserView::applyFit(double zoom)
-{
-    // A page the zoom widens past the view would be read sideways, the
-    // start of its lines out of sight and the arrows scrolling instead of
-    // turning chapters: it is kept within the view instead.
-    const QString name = QStringLiteral("lekto-fit");
-    for (const auto &script : FPage->scripts().find(name))
-        FPage->scripts().remove(script);
-    if (zoom > 1.0) {
-        QWebEngineScript script;
-        script.setName(name);
-        script.setWorldId(QWebEngineScript::ApplicationWorld);
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setRunsOnSubFrames(false);
-        script.setSourceCode(Scripts::fitToView(zoom));
-        FPage->scripts().insert(script);
-    }
-    FPage->runJavaScript(Scripts::fitToView(zoom), QWebEngineScript::ApplicationWorld);
-}
-
-void TBrowserView::SetZoom(int step)
-{
-    FZoomStep = std::clamp(step, 0, static_cast<int>(kTextSizes.size()) - 1);
-    FPage->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, kTextSizes[static_cast<std::size_t>(FZoomStep)]);
-}
-
-bool TBrowserView::IsMaskedShortcut(const QString &letters, int key, Qt::KeyboardModifiers modifiers)
-{
-    const Qt::KeyboardModifiers m = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (letters.isEmpty() || m != Qt::ControlModifier || key <= 0 || key > 0xFFFF)
-        return false;
-    // Letter keys are reported by their upper-case letter.
-    return letters.contains(QChar(key), Qt::CaseSensitive);
-}
-
-void TBrowserView::SetDisabledPopupMenus(const QList<TIEPopupMenu> &menus)
-{
-    FDisabledPopupMenus = menus;
-    setContextMenuPolicy(menus.contains(TIEPopupMenu::rcmAll) ? Qt::NoContextMenu : Qt::DefaultContextMenu);
-}
-
-void TBrowserView::childEvent(QChildEvent *event)
-{
-    // The engine's widget that takes the page's keys and drops comes and goes
-    // with the page's renderer; every one is watched.
-    if (event->type() == QEvent::ChildPolished && event->child()->isWidgetType())
-        event->child()->installEventFilter(this);
-    QWebEngineView::childEvent(event);
-}
-
-bool TBrowserView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched->parent() != this)
-        return QWebEngineView::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (IsMaskedShortcut(FDisableCtrlShortcuts, key->key(), key->modifiers())) {
-            event->accept();
-            return true; // neither the page's scripts nor the engine see it
-        }
-        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
-            noteReaderGesture(QString());
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        noteReaderGesture(FHoveredLink);
-        break;
-    case QEvent::Wheel: {
-        // The engine would zoom by itself, out of the program's sight (the
-        // zoom box and the hint line would not know): the owner zooms.
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        if ((wheel->modifiers() & Qt::ControlModifier) == 0)
-            break;
-        FZoomWheel += wheel->angleDelta().y();
-        while (std::abs(FZoomWheel) >= QWheelEvent::DefaultDeltasPerStep) {
-            const int direction = FZoomWheel > 0 ? 1 : -1;
-            FZoomWheel -= direction * QWheelEvent::DefaultDeltasPerStep;
-            if (OnZoomWheel)
-                OnZoomWheel(this, direction);
-        }
-        wheel->accept();
-        return true;
-    }
-    case QEvent::Drop:
-        if (handleDrop(static_cast<QDropEvent *>(event)))
-            return true;
-        break;
-    default:
-        break;
-    }
-    return QWebEngineView::eventFilter(watched, event);
-}
-
-void TBrowserView::noteReaderGesture(const QString &link)
-{
-    FReaderGesture = {TPrefetchState::NowMs(), link};
-}
-
-bool TBrowserView::TakeReaderGesture()
-{
-    const qint64 at = FReaderGesture.atMs;
-    FReaderGesture = {};
-    return at >= 0 && TPrefetchState::NowMs() - at <= kGestureMs;
-}
-
-bool TBrowserView::ReaderClickedLink(const QUrl &url) const
-{
-    if (FReaderGesture.atMs < 0 || TPrefetchState::NowMs() - FReaderGesture.atMs > kGestureMs)
-        return false;
-    // The engine says which link is under the pointer a moment after the
-    // pointer got there: on a quick click, only the link it says now.
-    const QUrl wanted = url.adjusted(QUrl::RemoveFragment);
-    for (const QString &link : {FReaderGesture.link, FHoveredLink})
-        if (!link.isEmpty() && QUrl(link).adjusted(QUrl::RemoveFragment) == wanted)
-            return true;
-    return false;
-}
-
-void TBrowserView::dropEvent(QDropEvent *event)
-{
-    // The engine's widget hands a drag it is entered by to the view, and Qt
-    // then sends the rest of the drag, the drop too, to the view itself.
-    if (!handleDrop(event))
-        QWebEngineView::dropEvent(event);
-}
-
-bool TBrowserView::handleDrop(QDropEvent *drop)
-{
-    // A link or a file dropped on the page opens here, as a link would:
-    // through the navigation hook, so the mode and the tracking apply.
-    const QMimeData *data = drop->mimeData();
-    if (!data || !data->hasUrls() || EditableHasFocus())
-        return false;
-    // The engine's side of the drag ends here, without a drop.
-    QDragLeaveEvent leave;
-    QWebEngineView::dragLeaveEvent(&leave);
-    // A page can start a drag itself; what it carries is opened only as a
-    // web page or a file. A javascript: or an own address would run in, or
-    // as, the document shown, perhaps our start page.
-    const QUrl url = data->urls().value(0);
-    if (IsDroppableAddress(url)) {
-        drop->acceptProposedAction();
-        loadInternal(url, false);
-    } else {
-        drop->setDropAction(Qt::IgnoreAction);
-        drop->accept();
-    }
-    return true;
-}
-
 double TBrowserView::ScrollRatio() const
 {
     const double height = FPage->contentsSize().height();
@@ -495,14 +297,6 @@ void TBrowserView::ScrollToRatio(double ratio)
     FPage->runJavaScript(QStringLiteral("window.scrollTo(window.scrollX,%1*document.documentElement.scrollHeight)")
                              .arg(std::clamp(ratio, 0.0, 1.0), 0, 'g', 12),
                          QWebEngineScript::ApplicationWorld);
-}
-
-bool TBrowserView::IsDroppableAddress(const QUrl &url)
-{
-    if (!url.isValid() || url.isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file");
 }
 
 void TBrowserView::setOwnDocumentScript(const QString &name, int injectionPoint, const QString &source)
@@ -535,16 +329,4 @@ void TBrowserView::SetOwnDocumentRowsAsNeeded(const QString &rowSelector, int fi
 {
     setOwnDocumentScript(QStringLiteral("lekto-rows"), QWebEngineScript::DocumentCreation,
                          rowSelector.isEmpty() ? QString() : Scripts::rowsAsNeeded(rowSelector, first, rowHeight));
-}
-
-bool TBrowserView::EditableHasFocus() const
-{
-    const QWidget *proxy = focusProxy();
-    return proxy && proxy->inputMethodQuery(Qt::ImEnabled).toBool();
-}
-
-void TBrowserView::SetFocus()
-{
-    if (isVisible() && isEnabled())
-        setFocus(Qt::OtherFocusReason);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "answerwatch.h"
 #include "chapterlinks.h"
 #include "downloadoptions.h"
 #include "hostoptions.h"
-#include "pageencoding.h"
-#include "prefetch.h"
-#include "readingtext.h"
+#include "viewchapters.h"
+#include "viewencodings.h"
+#include "viewfind.h"
+#include "viewprint.h"
+#include "viewreading.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
@@ -16,12 +19,9 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
-class QPrinter;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
-class QTimer;
 class TBrowserPage;
 
 // The object that stands for "a browser": the main frame of a view is its page;
@@ -37,14 +37,6 @@ struct THtmlDocument2 {
     // Its chapter links and what tells its book's contents page, as found
     // when it completed or stopped; page empty when they were not found.
     TChapterLinks chapter;
-};
-
-// What became of a page in the reading view.
-enum class TReadingOutcome {
-    Shown,        // the chapter shows in the view
-    NotChapter,   // the page is no chapter: it shows as it is
-    TextNotFound, // a chapter whose text was not found: it shows as it is
-    Off,          // the view was turned off on the page shown
 };
 
 // Flags passed with OnBeforeNavigate2: the engine's navigation type in the low
@@ -83,17 +75,12 @@ public:
     std::function<void(TBrowserView *ASender, const QString &Text)> OnTitleChange;
     std::function<void(TBrowserView *ASender, int Progress, int ProgressMax)> OnProgressChange;
     std::function<void(TBrowserView *Sender)> OnStop;
-    // Ctrl with the wheel over the page: a step of zoom in (+1) or out (-1),
-    // for the owner to take; unbound, the wheel does nothing with Ctrl.
-    std::function<void(TBrowserView *Sender, int direction)> OnZoomWheel;
-    // The document shown is about to be left (a navigation of the view
-    // begins): where the reader was in it, as a share of its length.
-    std::function<void(TBrowserView *Sender, const THtmlDocument2 &doc, double ratio)> OnLeavePage;
 
     // Stops the view for good before its owner goes: loads stop, handlers
-    // are unbound, and no engine answer still on its way acts any more
-    // (deleting a page hands every pending script its answer, invalid,
-    // inside the delete). Called by the destructor too.
+    // are unbound (zoomWheel and leavingPage too), and no engine answer
+    // still on its way acts any more (deleting a page hands every pending
+    // script its answer, invalid, inside the delete). Called by the
+    // destructor too.
     void Shutdown();
     bool IsShutDown() const { return FShutDown; }
 
@@ -101,15 +88,24 @@ public:
     // search address they are appended to, percent-encoded.
     void SetWordSearch(const QString &prefix) { FWordSearch = prefix; }
 
-    // A site that takes the connection and then sends nothing leaves a load
-    // waiting for minutes: after this long without an answer the view says
-    // so (siteNotAnswering). Tests shorten it.
-    static constexpr int kNoAnswerMs = 30000;
-    static void SetNoAnswerMs(int ms);
-    // The address that has not answered, while the view says so; else empty.
-    QUrl NotAnsweringUrl() const { return FNotAnswering; }
-    // Opens that address again, as the reader asks for it.
-    void RetryNotAnswering();
+    // The view's parts: duties beyond showing pages, each with its own state.
+    // The reading view (viewreading.h).
+    TViewReading &Reading() { return *FReading; }
+    const TViewReading &Reading() const { return *FReading; }
+    // Chapter links, and the next chapter fetched ahead (viewchapters.h).
+    TViewChapters &Chapters() { return *FChapters; }
+    const TViewChapters &Chapters() const { return *FChapters; }
+    // Finding text in the page shown (viewfind.h).
+    TViewFind &Find() { return *FFind; }
+    // Printing the page shown (viewprint.h).
+    TViewPrint &Printer() { return *FPrint; }
+    const TViewPrint &Printer() const { return *FPrint; }
+    // A site that does not answer (answerwatch.h).
+    TAnswerWatch &AnswerWatch() { return *FAnswerWatch; }
+    const TAnswerWatch &AnswerWatch() const { return *FAnswerWatch; }
+    // How pages that name no charset are read (viewencodings.h).
+    TViewEncodings &Encodings() { return *FEncodings; }
+    const TViewEncodings &Encodings() const { return *FEncodings; }
 
     void Navigate(const QString &URL);
     void Navigate2(const QString &URL);
@@ -193,26 +189,6 @@ public:
     // With rcmAll among them no context menu shows; with none, the engine's own.
     QList<TIEPopupMenu> DisabledPopupMenus() const { return FDisabledPopupMenus; }
     void SetDisabledPopupMenus(const QList<TIEPopupMenu> &menus);
-    // How pages that name no charset are read (viewencoding.cpp): the
-    // reader's choice for the site of the page shown, 自动 unless chosen.
-    // A page's own charset (a <meta>, the server's header) always stands.
-    PageEncoding::TChoice PageEncodingChoice() const;
-    // Reads the page shown again in that encoding, and its site's pages after it.
-    void SetPageEncoding(PageEncoding::TChoice choice);
-    // Appends the submenu 编码 offering the choices, for a web page shown.
-    void AddEncodingMenu(QMenu *menu);
-
-    // Chapter pages (chapterview.cpp). The links of the document shown to its
-    // neighbouring chapters; done is not called when the view goes first.
-    void FindChapterLinks(std::function<void(const TChapterLinks &)> done);
-    // Opens url, found by FindChapterLinks, from the document it was found in
-    // as that document's link would; nothing when another document is shown.
-    void OpenChapter(const QUrl &url, const TChapterLinks &from);
-    // Fetches the next chapter of from ahead (TPrefetchState), in place of
-    // any earlier one, when from is still the document shown.
-    void Prefetch(const TChapterLinks &from);
-    void StopPrefetch();
-    const TPrefetchState &PrefetchState() const { return FPrefetch; }
     // Counts the top-level navigations begun and the addresses shown: when it
     // moves, the page has gone (or is going) somewhere.
     quint64 NavigationSerial() const { return FNavigationSerial; }
@@ -224,18 +200,6 @@ public:
     // place in a document of the same length, the same proportion in one
     // that has grown or shrunk.
     void ScrollToRatio(double ratio);
-    // Finding text in the page shown (findprint.cpp). Each search goes on
-    // from the match selected now; done gets the match selected then
-    // (counted from 1, 0 for none) and the number of matches, for the latest
-    // search only.
-    void FindText(const QString &text, bool backward, std::function<void(int active, int count)> done = {});
-    // Ends the search: the matches are no longer marked, the last one stays selected.
-    void StopFinding();
-    // Prints the page as it is shown. A printer set to write a PDF file gets
-    // the engine's own PDF, whose text stays text; done gets the outcome and,
-    // on failure, why.
-    void Print(QPrinter *printer, std::function<void(bool ok, const QString &error)> done);
-    bool IsPrinting() const { return FPrintPending; }
     // The view whose reader clicked a link that opened its page in this one
     // (a "new window" link swallowed here), while that load has not yet
     // become a page; null otherwise. A file such a click asks for is the
@@ -257,26 +221,6 @@ public:
     static constexpr int kMinZoomPercent = 25;
     static constexpr int kMaxZoomPercent = 500;
 
-    // The reading view (readingview.cpp). While on, every chapter page that
-    // completes shows as the chapter alone (its title, its text, bars with
-    // its neighbours) in place of the page; turning it on or off changes the
-    // page shown too. A page that is no chapter stays as it is.
-    void SetReadingView(bool on);
-    bool ReadingViewOn() const { return FReadingOn; }
-    bool ShowsReadingView() const { return FReadingShown; }
-    // How the view looks; the view shown changes at once. The night theme
-    // darkens our own documents as well.
-    void SetReadingStyle(const Reading::TStyle &style);
-    const Reading::TStyle &ReadingStyle() const { return FReadingStyle; }
-    void SetReadingRules(const Reading::TRules &rules);
-    const Reading::TRules &ReadingRules() const { return FReadingRules; }
-    // Said after each chapter page completes while the view is on (before
-    // OnDocumentComplete), and when the view is turned off on a page.
-    std::function<void(TBrowserView *Sender, TReadingOutcome outcome)> OnReadingView;
-    // The script a completing document is asked while the view is on: the
-    // document's state, its chapter links and its chapter's text.
-    static const QString &ReadingCompletionScript();
-
 signals:
     // A top-level navigation begins: the reader, the program or the page
     // is taking the view somewhere else (our own pages too).
@@ -285,11 +229,14 @@ signals:
     // serial: a receiver that wants it made afresh calls
     // ReplaceOwnDocument(serial, ...) now, before the engine asks for it.
     void ownDocumentRevisited(quint64 serial);
-    // The load of url has had no answer for kNoAnswerMs, and is still waiting.
-    void siteNotAnswering(const QUrl &url);
-    // It no longer waits so: an answer came, the load ended or was stopped,
-    // or another navigation began.
-    void siteNotAnsweringEnded(const QUrl &url);
+    // Ctrl with the wheel over the page: a step of zoom in (+1) or out (-1),
+    // for the owner to take; unconnected, the wheel does nothing with Ctrl.
+    void zoomWheel(int direction);
+    // The document shown is about to be left (a navigation of the view
+    // begins): where the reader was in it, as a share of its length. Said
+    // before the view takes the new document in, so a receiver reading the
+    // view connects directly.
+    void leavingPage(const THtmlDocument2 &doc, double ratio);
 
 protected:
     void childEvent(QChildEvent *event) override;
@@ -300,6 +247,11 @@ protected:
 private:
     void setOwnDocumentScript(const QString &name, int injectionPoint, const QString &source);
     friend class TBrowserPage;
+    // The parts reach the view's documents and loads; the view tells them
+    // what happens to its page.
+    friend class TViewReading;
+    friend class TViewChapters;
+    friend class TAnswerWatch;
 
     // Navigation and documents (browsernavigation.cpp).
     bool beforeNavigate(const QUrl &url, int type, bool isMainFrame);
@@ -321,15 +273,6 @@ private:
     void applySettings();
     void applyZoom();
     void applyFit(double zoom);
-    void installChapterWatch();
-    // The engine's default encoding for a page about to be read.
-    void applyPageEncoding(const QUrl &url);
-    // The reading view's part of the answer to ReadingCompletionScript, taken
-    // out so that the rest is the plain completion answer.
-    static std::optional<QVariant> takeReadingAnswer(QVariant &answer);
-    void showReading(const QVariant &extracted, std::function<void(bool shown)> then);
-    void findAndShowReading(std::function<void(bool shown)> then);
-    void SetOwnDocumentNightStyle(const QString &css);
 
     TBrowserPage *FPage = nullptr;
     QObject *FFrameDisp = nullptr;
@@ -367,20 +310,9 @@ private:
     quint64 FLatestOwnSerial = 0;
     QUrl FOwnLoadAsked; // the own document LoadFromString asked for, until the engine navigates to it
     quint64 FNavigationSerial = 0;
-    TPrefetchState FPrefetch;
-    quint64 FFindSerial = 0; // the latest search, whose answer alone counts
     bool FStopRequested = false;
     bool FShutDown = false;
-    bool FPrintPending = false; // the engine prints the page
     QString FWordSearch;
-    // The load waiting for its site's first answer.
-    QTimer *FAnswerWatch = nullptr;
-    QUrl FWaitingFor;
-    static constexpr int kProgressBeforeAnswer = 10;
-    QUrl FNotAnswering;
-    void watchAnswer(const QUrl &url);
-    void endAnswerWatch();
-    void endNotAnswering();
     int FZoomWheel = 0; // the Ctrl+wheel turn not yet a whole step
     // Whether an engine answer to a script of this view may still act: the
     // view is there and running, and the answer is one (an invalid answer
@@ -389,12 +321,17 @@ private:
     {
         return view && !view->FShutDown && answer.isValid();
     }
+    // The same for a part's script: a part goes with its view.
+    template <class TPart>
+    static bool Answered(const QPointer<TPart> &part, const QVariant &answer)
+    {
+        return part && !part->FView.FShutDown && answer.isValid();
+    }
     int FViewId = 0;
-    bool FReadingOn = false;
-    bool FReadingShown = false;
-    Reading::TStyle FReadingStyle;
-    QString FReadingCss = Reading::Css(Reading::TStyle());
-    Reading::TRules FReadingRules;
-    QString FOwnNightCss;
-    TPageEncodings FEncodings;
+    TViewReading *FReading = nullptr;
+    TViewChapters *FChapters = nullptr;
+    TViewFind *FFind = nullptr;
+    TViewPrint *FPrint = nullptr;
+    TAnswerWatch *FAnswerWatch = nullptr;
+    TViewEncodings *FEncodings = nullptr;
 };

@@ -66,7 +66,7 @@ TPrefetchFilter::TPrefetchFilter(TBrowserView *view) : TRequestFilter(view), FVi
 void TPrefetchFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     using RI = QWebEngineUrlRequestInfo;
-    const TPrefetchState &prefetch = FView->PrefetchState();
+    const TPrefetchState &prefetch = FView->Chapters().PrefetchState();
     const RI::ResourceType type = info.resourceType();
     if (type == RI::ResourceTypePrefetch && prefetch.IsOurs(info.requestUrl())) {
         // Fetched as the page it stands for would be: a fresh copy when the

@@ -4,22 +4,25 @@
 // are and how they meet.
 #include "lekto.h"
 
+#include "chapterturns.h"
+#include "dialogs.h"
 #include "downloadsui.h"
 #include "findbar.h"
+#include "forms.h"
 #include "fullscreenaids.h"
 #include "hintline.h"
+#include "lektotimer.h"
 #include "listingguard.h"
 #include "pagefocus.h"
+#include "printing.h"
 #include "readingview.h"
 #include "zoomkeys.h"
 
-#include "dialogs.h"
-
 void TFLekto::AssembleFeatures()
 {
-    // ---- downloads, printing, and where files went
+    // ---- downloads, and where saved files went
     FDownloadsUi = new TDownloadsUi(
-        *WB1, *pHint, *Panel1, [this] { return IsFullScreen(); }, [this] { return IsPrinting(); }, this);
+        *WB1, *pHint, *Panel1, [this] { return IsFullScreen(); }, [this] { return FPrinting && FPrinting->IsPrinting(); }, this);
     connect(FDownloadsUi, &TDownloadsUi::hint, this, &TFLekto::setHint);
     connect(FDownloadsUi, &TDownloadsUi::fileOffered, this, &TFLekto::ShowShownPage);
 
@@ -36,7 +39,8 @@ void TFLekto::AssembleFeatures()
     FResume = new TResume(*WB1, *this, SideFile(QStringLiteral("Lekto.ini")), SideFile(QString::fromLatin1(TReadingPlaces::kFileName)),
                           [this](const QString &page) { return FNewChapters->ContentsOf(page); }, this);
     connect(FResume, &TResume::saveWanted, this, &TFLekto::ScheduleSave);
-    WB1->OnLeavePage = [this](TBrowserView *, const THtmlDocument2 &doc, double ratio) { FResume->RememberPlace(doc, ratio); };
+    // Directly: the view takes the next document in right after.
+    connect(WB1, &TBrowserView::leavingPage, FResume, &TResume::RememberPlace, Qt::DirectConnection);
 
     // ---- new-chapter counts
     FNewChapters = new TNewChapters(*WB1, *FLektoHis, SideFile(QStringLiteral("Lekto.ini")),
@@ -55,13 +59,23 @@ void TFLekto::AssembleFeatures()
     FReadingView->Start();
 
     // ---- chapter keys and fetching ahead
+    FChapterTurns = new TChapterTurns(*WB1, [this] { return IsPureMode(); }, this);
+
+    // ---- printing; its file is said as a download's is
+    FPrinting = new TPrinting(*WB1, *this);
+    connect(FPrinting, &TPrinting::hint, this, &TFLekto::setHint);
+    connect(FPrinting, &TPrinting::saved, FDownloadsUi, &TDownloadsUi::SaySaved);
+    connect(FPrinting, &TPrinting::folderOfferCleared, FDownloadsUi, [this] { FDownloadsUi->OfferFolder(QString(), QString()); });
 
     // ---- find in page
+    FFindBar = new TFindBar(WB1, Panel1);
+    // In full-screen reading the floating clock sits at the top right too.
+    FFindBar->SetKeepClearOf([] { return LektoTimer && LektoTimer->isVisible() ? LektoTimer->frameGeometry() : QRect(); });
 
     // ---- zoom keys
     FZoomKeys = new TZoomKeys(FZoom, this);
     connect(FZoomKeys, &TZoomKeys::zoomWanted, this, [this](int percent) { Dialogs::guarded([&] { _ZoomProc(percent); }); });
-    WB1->OnZoomWheel = [this](TBrowserView *, int direction) { FZoomKeys->Step(direction); };
+    connect(WB1, &TBrowserView::zoomWheel, FZoomKeys, &TZoomKeys::Step);
 
     // ---- full-screen aids
     FFullScreenAids = new TFullScreenAids(*WB1, *Panel1, *this, this);

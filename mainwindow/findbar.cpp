@@ -3,7 +3,6 @@
 #include "browserview.h"
 #include "dialogs.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -53,6 +52,9 @@ TFindBar::TFindBar(TBrowserView *view, QWidget *parent) : QFrame(parent), FView(
     connect(BtnPrev, &QPushButton::clicked, this, [this] { search(true); });
     connect(BtnNext, &QPushButton::clicked, this, [this] { search(false); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { Close(); });
+    // Answered from inside the engine: nothing may leave it.
+    connect(&view->Find(), &TViewFind::found, this,
+            [this](int active, int count) { Dialogs::guarded([&] { showCount(active, count); }); });
     EdFind->installEventFilter(this);
     view->installEventFilter(this);
     hide();
@@ -75,7 +77,7 @@ void TFindBar::Close()
     // page to its first link, scrolling the page back to its top.
     FView->SetFocus();
     hide();
-    FView->StopFinding();
+    FView->Find().StopFinding();
     FView->SetFocus();
 }
 
@@ -102,18 +104,11 @@ void TFindBar::search(bool backward)
 {
     const QString text = EdFind->text();
     if (text.isEmpty()) {
-        FView->StopFinding();
+        FView->Find().StopFinding();
         showCount(0, 0);
         return;
     }
-    QPointer<TFindBar> self(this);
-    // Answered from inside the engine: nothing may leave this callback.
-    FView->FindText(text, backward, [self](int active, int count) {
-        Dialogs::guarded([&] {
-            if (self)
-                self->showCount(active, count);
-        });
-    });
+    FView->Find().FindText(text, backward);
 }
 
 void TFindBar::showCount(int active, int count)
@@ -162,16 +157,4 @@ bool TFindBar::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { place(); });
     }
     return QFrame::eventFilter(watched, event);
-}
-
-// The main window's find bar, over its main view.
-#include "forms.h"
-#include "lekto.h"
-#include "lektotimer.h"
-
-void TFLekto::FindBarCreate()
-{
-    FFindBar = new TFindBar(WB1, Panel1);
-    // In full-screen reading the floating clock sits at the top right too.
-    FFindBar->SetKeepClearOf([] { return LektoTimer && LektoTimer->isVisible() ? LektoTimer->frameGeometry() : QRect(); });
 }

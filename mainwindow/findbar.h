@@ -13,6 +13,9 @@ class TBrowserView;
 // The find bar: a small bar over the top right of a view, not a dialog. It
 // finds as the reader types, Enter and Shift+Enter go to the next and the
 // previous match, and it counts the matches.
+// Owns: its controls and the count of the latest search.
+// Needs: the view it finds in (its finder answers the bar), and the widget
+// the view is laid out in.
 class TFindBar : public QFrame
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     void FindAgain(bool backward);
     // The view shows another document: its matches are counted again.
     void PageShown();
+    // Whether the keyboard is in the bar (its box or a button of it).
+    bool HasKeyboard(const QWidget *focus) const { return focus && isAncestorOf(focus); }
     // A window above the view that the bar keeps clear of (the floating
     // clock); its screen rectangle, empty when it is not shown.
     void SetKeepClearOf(std::function<QRect()> area) { FKeepClearOf = std::move(area); }

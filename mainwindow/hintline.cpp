@@ -41,13 +41,13 @@ THintLine::THintLine(TBrowserView &view, TBevelPanel &line, THintLineRest &rest,
     retry->setObjectName(QStringLiteral("BtnRetry"));
     retry->hide();
     FLine.layout()->addWidget(retry);
-    connect(retry, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { FView.RetryNotAnswering(); }); });
-    connect(&FView, &TBrowserView::siteNotAnswering, this, [this, retry](const QUrl &url) {
+    connect(retry, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { FView.AnswerWatch().RetryNotAnswering(); }); });
+    connect(&FView.AnswerWatch(), &TAnswerWatch::siteNotAnswering, this, [this, retry](const QUrl &url) {
         retry->setToolTip(QStringLiteral("重新打开 ") + url.toString());
         retry->show();
         emit hint(notAnsweringWord(url));
     });
-    connect(&FView, &TBrowserView::siteNotAnsweringEnded, this, [this, retry](const QUrl &url) {
+    connect(&FView.AnswerWatch(), &TAnswerWatch::siteNotAnsweringEnded, this, [this, retry](const QUrl &url) {
         retry->hide();
         if (FLine.Caption() == notAnsweringWord(url))
             LineFreed();
@@ -73,8 +73,8 @@ void THintLine::StatusTextChange(const QString &text)
     }
     LineFreed();
     // A link passed over while a site does not answer: the word comes back.
-    if (text.isEmpty() && !FView.NotAnsweringUrl().isEmpty() && !FPassingHintTimer->isActive() && !FRest.HoldsLine())
-        emit hint(notAnsweringWord(FView.NotAnsweringUrl()));
+    if (text.isEmpty() && !FView.AnswerWatch().NotAnsweringUrl().isEmpty() && !FPassingHintTimer->isActive() && !FRest.HoldsLine())
+        emit hint(notAnsweringWord(FView.AnswerWatch().NotAnsweringUrl()));
 }
 
 void THintLine::LineFreed()

@@ -2,6 +2,7 @@
 // taken whether the page, the address box or a button has the focus.
 #include "lekto.h"
 
+#include "chapterturns.h"
 #include "dialogs.h"
 #include "findbar.h"
 #include "forms.h"
@@ -9,6 +10,7 @@
 #include "lektolinks.h"
 #include "readingview.h"
 #include "zoomkeys.h"
+#include "printing.h"
 #include "wbzoom.h"
 
 #include <QtCore/QTimer>
@@ -66,7 +68,7 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     if (target == WB1->parentWidget() && focusWidget() == WB1->focusProxy() && !WB1->EditableHasFocus()) {
         const TKeyCommand turn = ReturnedPageKeyCommand(key, modifiers);
         if (turn == TKeyCommand::NextChapter || turn == TKeyCommand::PreviousChapter) {
-            TurnChapter(turn == TKeyCommand::NextChapter ? TChapterDirection::Next : TChapterDirection::Previous);
+            FChapterTurns->Turn(turn == TKeyCommand::NextChapter ? TChapterDirection::Next : TChapterDirection::Previous);
             return true;
         }
     }
@@ -114,7 +116,7 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::NextReadingTheme: FReadingView->NextTheme(); return true;
     case TKeyCommand::Print:
         // After the key: the print dialog is modal, and the key is still on its way.
-        QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { PrintPage(); }); });
+        QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FPrinting->PrintPage(); }); });
         return true;
     default:
         break;

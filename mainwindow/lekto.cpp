@@ -1,5 +1,6 @@
 #include "lekto.h"
 
+#include "chapterturns.h"
 #include "commandlink.h"
 #include "dialogs.h"
 #include "downloadsui.h"
@@ -9,6 +10,7 @@
 #include "lektohistory.h"
 #include "lektolinks.h"
 #include "lektoprog.h"
+#include "printing.h"
 #include "strip.h"
 #include "lektotimer.h"
 #include "readingview.h"
@@ -77,7 +79,6 @@ TFLekto::TFLekto(const QString &historyFile, QWidget *parent) : QWidget(parent),
     // environment while the engine's start writes to it.
     buildControls();
     configureViews();
-    FindBarCreate();
     InstallKeys();
     FormCreate();
 }
@@ -238,8 +239,8 @@ void TFLekto::configureViews()
     WB1->OnBeforeNavigate2 = [this](auto &&...a) { WB1BeforeNavigate2(std::forward<decltype(a)>(a)...); };
     WB1->OnDocumentComplete = [this](TBrowserView *v, TBrowserObject d, QString &u) {
         WB1DocumentComplete(v, d, u);
-        if (d == WB1->Application())
-            ChapterPageComplete();
+        if (d == WB1->Application() && FChapterTurns)
+            FChapterTurns->PageComplete();
     };
     WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
     // A running download's progress comes back once the pointer leaves a link.
@@ -312,15 +313,8 @@ void TFLekto::Shutdown()
     if (FShutDown)
         return;
     FShutDown = true;
-    if (FPrinting) {
-        // Timer ticks keep the wait from blocking on an idle queue.
-        QTimer tick;
-        tick.start(100);
-        QElapsedTimer waited;
-        waited.start();
-        while (FPrinting && waited.elapsed() < kPrintWaitMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    }
+    if (FPrinting)
+        FPrinting->WaitUntilPrinted();
     Timer1->stop();
     // No answer of a site reaches the window from here on.
     FNewChapters->DropUpdateChecker();

@@ -22,6 +22,8 @@ class THintLine;
 class TFindBar;
 class TFullScreenAids;
 class TReadingView;
+class TChapterTurns;
+class TPrinting;
 class TFlashMute;
 class TLektoHistory;
 class TLektoProgImg;
@@ -96,11 +98,6 @@ public:
     // A key pressed while this window is active, before target acts on it;
     // true when the window took it.
     bool KeyPressed(QWidget *target, QKeyEvent *event);
-    // Turning chapters with ← and →, and the next chapter fetched ahead in
-    // pure mode (chapterkeys.cpp).
-    void TurnChapter(TChapterDirection direction);
-    void ChapterPageComplete();
-    bool FChapterPrefetch = true;
     void picbaiduClick(TImage *sender);
     void picbaiduMouseUp(Qt::MouseButton button);
     void picKfwMouseEnter(TImage *sender);
@@ -120,11 +117,6 @@ public:
 
     QString HelpText() const;
 
-    // Downloads, find in page and printing (downloads.cpp, keys.cpp, printing.cpp).
-    TFindBar *FFindBar = nullptr;
-    void PrintPage();
-
-    bool IsPrinting() const { return FPrinting; }
     // Ends the window's work before its members go: waits for a page being
     // printed, gives up running downloads, and stops the views, so that no
     // engine answer reaches a handler while the window is taken apart.
@@ -142,11 +134,14 @@ public:
     TReadingView *FReadingView = nullptr;
 
     // chapter keys and fetching ahead
+    TChapterTurns *FChapterTurns = nullptr;
 
     // downloads, printing, and where files went
     TDownloadsUi *FDownloadsUi = nullptr;
+    TPrinting *FPrinting = nullptr;
 
     // find in page
+    TFindBar *FFindBar = nullptr;
 
     // zoom keys
     TZoomKeys *FZoomKeys = nullptr;
@@ -188,7 +183,6 @@ private:
     void SaveHistory(bool closing);
     void InstallKeys();
     void focusPageAfterBorderChange();
-    void FindBarCreate();
     void ShowShownPage();
 
     QString SideFile(const QString &name) const;
@@ -198,21 +192,13 @@ private:
     QString FLastSaveError; // the save failure last reported
     QRect FSaveBounds;      // the window's bounds before full-screen reading
     bool FSaveMaximized = false;
-    struct {
-        QString document; // the document a turn was asked of
-        QUrl to;
-    } FLastTurn;
     bool FShowsStartPage = false; // the start page is (being) shown
     // An own document that 后退, 前进 or 刷新 brings back is made afresh
     // before the engine asks for it: it would show the lists as they were.
     void OwnPageRevisited(quint64 serial);
     QString StartPageHtml() const;
     QString ReadMeHtml() const;
-    bool FPrinting = false;
     bool FShutDown = false;
-    // How long the end waits for a page being printed: the engine cannot be
-    // stopped while it prints, and the page must outlive its printing.
-    static constexpr int kPrintWaitMs = 60000;
 };
 
 // The main window, reachable program-wide once created.

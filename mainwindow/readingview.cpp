@@ -55,12 +55,12 @@ void TReadingView::Start()
         FReading = Reading::TSettings::Load(settings);
     }
     RefreshRules();
-    FView.SetReadingStyle(FReading.style);
+    FView.Reading().SetStyle(FReading.style);
     applyWindowTheme();
-    FView.SetReadingView(FReading.enabled);
-    FView.OnReadingView = [this](TBrowserView *, TReadingOutcome outcome) {
-        Dialogs::guarded([&] { showOutcome(outcome); });
-    };
+    FView.Reading().SetOn(FReading.enabled);
+    // Directly: the outcome comes before the page's completion.
+    connect(&FView.Reading(), &TViewReading::readingOutcome, this,
+            [this](TReadingOutcome outcome) { Dialogs::guarded([&] { showOutcome(outcome); }); }, Qt::DirectConnection);
     FButton = new QToolButton(&FArea);
     FButton->setText(QStringLiteral("Aa"));
     FButton->setToolTip(QStringLiteral("阅读视图设置"));
@@ -100,7 +100,7 @@ void TReadingView::showOutcome(TReadingOutcome outcome)
     }
     if (outcome == TReadingOutcome::TextNotFound)
         emit passingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
-    const QList<Reading::TRuleError> givenUp = FView.ReadingRules().TakeGivenUp();
+    const QList<Reading::TRuleError> givenUp = FView.Reading().Rules().TakeGivenUp();
     if (givenUp.isEmpty())
         return;
     QString text = QStringLiteral("广告过滤规则文件“%1”中有规则匹配过于费时，已停用；其余规则照常生效：\n")
@@ -113,7 +113,7 @@ void TReadingView::showOutcome(TReadingOutcome outcome)
 void TReadingView::Toggle()
 {
     FReading.enabled = !FReading.enabled;
-    FView.SetReadingView(FReading.enabled);
+    FView.Reading().SetOn(FReading.enabled);
     if (FPanel)
         FPanel->SetSettings(FReading);
     emit passingHint(FReading.enabled ? QStringLiteral("阅读视图：开（F9 关闭，Shift+F9 换配色）")
@@ -132,7 +132,7 @@ void TReadingView::NextTheme()
 void TReadingView::SetStyle(const Reading::TStyle &style)
 {
     FReading.style = style.clamped();
-    FView.SetReadingStyle(FReading.style);
+    FView.Reading().SetStyle(FReading.style);
     applyWindowTheme();
     if (FPanel)
         FPanel->SetSettings(FReading);
@@ -237,7 +237,7 @@ void TReadingView::RefreshRules()
         }
         rules.SetUserRules(QString::fromUtf8(file.readAll()));
     }
-    FView.SetReadingRules(rules);
+    FView.Reading().SetRules(rules);
     if (rules.Errors().isEmpty())
         return;
     QString text = QStringLiteral("广告过滤规则文件“%1”中有规则无法使用，已略过；其余规则照常生效：\n")

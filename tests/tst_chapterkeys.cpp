@@ -1,5 +1,6 @@
 // Turning chapters with ← and → as a reader presses them, on the saved real
 // pages at their own addresses.
+#include "chapterturns.h"
 #include "forms.h"
 #include "chaptersite.h"
 #include "wbzoom.h"
@@ -49,7 +50,7 @@ void TestChapterKeys::turnsToThePagesOwnNeighbours()
     // Without the sites' style sheets some pages are wider than a small
     // window, and there the arrows scroll.
     w.resize(1400, 800);
-    w.FChapterPrefetch = false; // the turn's own request, not a copy fetched ahead
+    w.FChapterTurns->SetFetchAhead(false); // the turn's own request, not a copy fetched ahead
     Navigations navs;
     navs.watch(w);
     for (const auto &[key, expected] : {std::pair{Qt::Key_Right, next}, std::pair{Qt::Key_Left, previous}}) {
@@ -85,7 +86,7 @@ void TestChapterKeys::turnsThroughTheNormalPath()
 {
     LektoHarness h;
     TFLekto &w = h.open();
-    w.FChapterPrefetch = false;
+    w.FChapterTurns->SetFetchAhead(false);
     Navigations navs;
     navs.watch(w);
     QVERIFY(h.type("http://book.example.com/b1/1.html"));
@@ -191,7 +192,7 @@ void TestChapterKeys::zoomedPageTurns()
     auto *box = new TWBZoom(&w);
     WBZoom = box;
     auto unset = qScopeGuard([] { WBZoom = nullptr; });
-    w.FChapterPrefetch = false;
+    w.FChapterTurns->SetFetchAhead(false);
     Navigations navs;
     navs.watch(w);
     QVERIFY(h.type(book + "2.html"));
@@ -291,8 +292,8 @@ void TestChapterKeys::chapterSentInPagesTurnsPageByPage()
     TFLekto &w = h.open();
     const int from = FProxy.requests().size();
     QVERIFY(h.type("http://book.example.com/paged/1.html"));
-    QVERIFY(waitUntil([&] { return w.WB1->PrefetchState().Active(); }, 5000));
-    QCOMPARE(w.WB1->PrefetchState().Target(), QUrl("http://book.example.com/paged/1_2.html"));
+    QVERIFY(waitUntil([&] { return w.WB1->Chapters().PrefetchState().Active(); }, 5000));
+    QCOMPARE(w.WB1->Chapters().PrefetchState().Target(), QUrl("http://book.example.com/paged/1_2.html"));
     QVERIFY(requestsFor("http://book.example.com/paged/2.html", from).isEmpty());
     const QList<std::pair<Qt::Key, QString>> turns{{Qt::Key_Right, "丁 第1章（2/2）"},
                                                    {Qt::Key_Right, "丁 第2章（1/2）"},

@@ -34,7 +34,15 @@ class TestChapterLinks : public QObject
             return {};
         TChapterLinks links;
         bool answered = false;
-        view.FindChapterLinks([&](const TChapterLinks &l) { links = l; answered = true; });
+        quint64 asked = 0;
+        QObject scope;
+        QObject::connect(&view.Chapters(), &TViewChapters::linksFound, &scope, [&](quint64 a, const TChapterLinks &l) {
+            if (a != asked)
+                return;
+            links = l;
+            answered = true;
+        });
+        asked = view.Chapters().FindLinks();
         waitUntil([&] { return answered; }, 10000);
         return links;
     }

@@ -1,6 +1,7 @@
 // A book's contents page told from its chapters, on the saved real pages and
 // a small book: looking at it leaves the book at the chapter reached.
 #include "chaptersite.h"
+#include "chapterturns.h"
 
 using namespace ChapterSite;
 
@@ -82,7 +83,7 @@ void TestContentsPage::contentsPageKeepsTheChapterReached()
     QFETCH(QString, nextPage);
     LektoHarness h;
     TFLekto &w = h.open();
-    w.FChapterPrefetch = false;
+    w.FChapterTurns->SetFetchAhead(false);
     auto entry = [&] {
         const auto &list = w.FLektoHis->Bookmarks();
         return list.empty() ? QStringList{} : QStringList{fieldText(list[0]->PageName), fieldText(list[0]->Title)};

@@ -200,7 +200,7 @@ void TestEncoding::encodingMenuRereadsThePage()
     QVERIFY(reports.waitCompletions(1));
 
     QMenu menu;
-    view.AddEncodingMenu(&menu);
+    view.Encodings().AddMenu(&menu);
     QMenu *sub = encodingSubmenu(menu);
     QVERIFY(sub);
     QStringList captions, checked;
@@ -223,7 +223,7 @@ void TestEncoding::encodingMenuRereadsThePage()
         QCOMPARE(reports.completedTitles.last(), title);
 
     QMenu again;
-    view.AddEncodingMenu(&again);
+    view.Encodings().AddMenu(&again);
     checked.clear();
     for (QAction *a : encodingSubmenu(again)->actions())
         if (a->isChecked())
@@ -233,8 +233,8 @@ void TestEncoding::encodingMenuRereadsThePage()
     // The choice holds for the site's next page too, until 自动 is chosen again.
     view.Navigate2(FServer.url("/menu/next.html"));
     QVERIFY(reports.waitCompletions(3));
-    QCOMPARE(view.PageEncodingChoice(), PageEncoding::kChoices[size_t(captions.indexOf(choice))]);
-    view.SetPageEncoding(TChoice::Auto);
+    QCOMPARE(view.Encodings().Choice(), PageEncoding::kChoices[size_t(captions.indexOf(choice))]);
+    view.Encodings().Choose(TChoice::Auto);
     QVERIFY(reports.waitCompletions(4));
     QCOMPARE(reports.completedTitles.last(), QStringLiteral("下一章"));
     QCOMPARE(evalJs(view, "document.characterSet").toString(), QStringLiteral("UTF-8"));

@@ -7,6 +7,7 @@
 #include "downloadsui.h"
 #include "lektoharness.h"
 #include "lektotimer.h"
+#include "printing.h"
 #include "realpages.h"
 #include "testhttpserver.h"
 #include "wbzoom.h"
@@ -309,7 +310,7 @@ void TestFindPrint::printsTheChapterIntoAReadablePdf()
     QCOMPARE(h.opened, QStringList{QUrl::fromLocalFile(folder).toString()});
     QCOMPARE(print.shown, 1);
     QCOMPARE(print.docName, title);
-    QVERIFY(!w.IsPrinting());
+    QVERIFY(!w.FPrinting->IsPrinting());
 
     const QString text = poppler(QStringLiteral("pdftotext"), {print.pdf(), QStringLiteral("-")});
     QVERIFY2(text.contains(QStringLiteral("吴明仔仔细细，上上下下将光幕看了几遍")), qPrintable(text.left(400)));
@@ -322,11 +323,11 @@ void TestFindPrint::printsTheChapterIntoAReadablePdf()
         printer.setOutputFileName(print.folder.filePath(QStringLiteral("没有/章节.pdf")));
         return true;
     };
-    w.PrintPage();
+    w.FPrinting->PrintPage();
     QVERIFY(waitUntil([&] { return !h.errors.isEmpty(); }, 30000));
     QVERIFY2(h.errors.constFirst().contains(QStringLiteral("无法保存")), qPrintable(h.errors.constFirst()));
     QVERIFY(!QFileInfo::exists(print.folder.filePath(QStringLiteral("没有"))));
-    QVERIFY(!w.IsPrinting());
+    QVERIFY(!w.FPrinting->IsPrinting());
 }
 
 void TestFindPrint::printsWhatTheModeShows_data()
@@ -348,7 +349,7 @@ void TestFindPrint::printsWhatTheModeShows()
     }
     QVERIFY(h.type(QStringLiteral("http://pictures.test/page.html")));
     const int pictures = FProxy.countRequests("/cover.png");
-    w.PrintPage();
+    w.FPrinting->PrintPage();
     QVERIFY(waitUntil([&] { return w.pHint->Caption().startsWith(QStringLiteral("已保存为 PDF")); }, 30000));
     QVERIFY(poppler(QStringLiteral("pdftotext"), {print.pdf(), QStringLiteral("-")}).contains(QStringLiteral("封面下面是第一章")));
     // pdfimages -list: two lines of heading, then one line per image with
@@ -373,8 +374,8 @@ void TestFindPrint::closingWhilePrintingWaitsForThePdf()
     ScriptedPrint print;
     TFLekto &w = h.open();
     QVERIFY(h.type(kChapter));
-    w.PrintPage();
-    QVERIFY(w.IsPrinting());
+    w.FPrinting->PrintPage();
+    QVERIFY(w.FPrinting->IsPrinting());
     h.yesNoAnswers = {false};
     QVERIFY(!w.FDownloadsUi->MayClose());
     QCOMPARE(h.questions.size(), 1);

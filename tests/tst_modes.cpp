@@ -22,7 +22,7 @@ QByteArray fixture(const QString &file)
 // The next chapter, fetched ahead by the program itself (never by the page).
 bool isOwnPrefetch(const TFLekto &w, const TestHttpServer::Request &r)
 {
-    return r.headers.value("purpose") == "prefetch" && w.WB1->PrefetchState().IsOurs(QUrl(QString::fromLatin1(r.target)));
+    return r.headers.value("purpose") == "prefetch" && w.WB1->Chapters().PrefetchState().IsOurs(QUrl(QString::fromLatin1(r.target)));
 }
 
 int visibleWindows()

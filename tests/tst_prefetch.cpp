@@ -2,6 +2,7 @@
 // the engine's cache, one ahead, only where it serves, without the reader's
 // cookies.
 #include "chaptersite.h"
+#include "chapterturns.h"
 
 using namespace ChapterSite;
 
@@ -44,14 +45,14 @@ void TestPrefetch::nextChapterFetchedAhead()
     QCOMPARE(h.bookTitles(), QStringList{"甲 第2章"});
     QCOMPARE(requestsFor("http://book.example.com/b1/2.html", from).size(), 1); // the copy served the turn
     QVERIFY(waitUntil([&] { return requestsFor("http://book.example.com/b1/3.html", from).size() == 1; }, 5000));
-    QCOMPARE(w.WB1->PrefetchState().Target(), QUrl("http://book.example.com/b1/3.html"));
+    QCOMPARE(w.WB1->Chapters().PrefetchState().Target(), QUrl("http://book.example.com/b1/3.html"));
 
     // Another book stops it: the copy fetched for this one no longer stands
     // in for the page, which is asked for afresh.
     QVERIFY(h.type("http://book.example.com/b2/1.html"));
-    QVERIFY(waitUntil([&] { return w.WB1->PrefetchState().Target() == QUrl("http://book.example.com/b2/2.html"); }, 5000));
+    QVERIFY(waitUntil([&] { return w.WB1->Chapters().PrefetchState().Target() == QUrl("http://book.example.com/b2/2.html"); }, 5000));
     QVERIFY(h.type("http://www.example.com/"));
-    QVERIFY(!w.WB1->PrefetchState().Active());
+    QVERIFY(!w.WB1->Chapters().PrefetchState().Active());
     QVERIFY(h.type("http://book.example.com/b1/3.html"));
     QCOMPARE(requestsFor("http://book.example.com/b1/3.html", from).size(), 2);
     QVERIFY(h.errors.isEmpty());
@@ -67,14 +68,14 @@ void TestPrefetch::prefetchOnlyWhereItServes()
     QVERIFY(h.type("http://book.example.com/away.html"));
     QVERIFY(h.type(kChapters[6].address)); // an index
     spin(500);
-    QVERIFY(!w.WB1->PrefetchState().Active());
-    w.FChapterPrefetch = false;
+    QVERIFY(!w.WB1->Chapters().PrefetchState().Active());
+    w.FChapterTurns->SetFetchAhead(false);
     QVERIFY(h.type("http://book.example.com/b1/3.html"));
-    w.FChapterPrefetch = true;
+    w.FChapterTurns->SetFetchAhead(true);
     w.pHalfClick();
     QVERIFY(h.waitComplete(h.completions + 1));
     spin(500);
-    QVERIFY(!w.WB1->PrefetchState().Active());
+    QVERIFY(!w.WB1->Chapters().PrefetchState().Active());
     QStringList prefetches;
     for (const auto &r : FProxy.requests().mid(from))
         if (r.headers.value("purpose") == "prefetch" || r.target.startsWith("http://other.example.com"))

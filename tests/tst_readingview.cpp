@@ -1,6 +1,7 @@
 // The reading view on the real engine: the saved chapter pages at their own
 // addresses, and small pages made for each case.
 #include "chaptersite.h"
+#include "printing.h"
 
 #include <QtCore/QProcess>
 #include <QtGui/QImage>
@@ -179,7 +180,7 @@ void TestReadingView::pageCannotPassForTheView()
     LektoHarness h;
     TFLekto &w = openReading(h);
     QVERIFY(h.type(QStringLiteral("http://read.example.com/hostile/1.html")));
-    QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView(); }, 10000));
+    QVERIFY(waitUntil([&] { return w.WB1->Reading().Shown(); }, 10000));
     const Shown s = shown(h);
     QVERIFY(s.present);
     QCOMPARE(s.title, QStringLiteral("第1章 夜雨"));
@@ -191,10 +192,10 @@ void TestReadingView::pageCannotPassForTheView()
     QVERIFY2(text.contains(QStringLiteral("她点了点头。")), qPrintable(text));
     // Off and on again: the view goes and comes, the page's element stays the page's.
     w.FReadingView->Toggle();
-    QVERIFY(waitUntil([&] { return !w.WB1->ShowsReadingView(); }, 10000));
+    QVERIFY(waitUntil([&] { return !w.WB1->Reading().Shown(); }, 10000));
     QVERIFY(h.js(QStringLiteral("document.body.textContent")).toString().contains(QStringLiteral("页面自己的元素")));
     w.FReadingView->Toggle();
-    QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView() && shown(h).present; }, 10000));
+    QVERIFY(waitUntil([&] { return w.WB1->Reading().Shown() && shown(h).present; }, 10000));
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -272,7 +273,7 @@ void TestReadingView::savedIndexPagesLeftAlone()
     TFLekto &w = openReading(h);
     QVERIFY(h.type(address));
     QVERIFY(!h.js(QStringLiteral("!!%1").arg(QLatin1String(kReader))).toBool());
-    QVERIFY(!w.WB1->ShowsReadingView());
+    QVERIFY(!w.WB1->Reading().Shown());
     QVERIFY(!w.FReadingView->Button()->isVisible());
     QVERIFY(!w.pHint->Caption().contains(QStringLiteral("没有找到")));
 }
@@ -317,7 +318,7 @@ void TestReadingView::ownPages()
     QVERIFY(h.type(address));
     const Shown s = shown(h);
     QCOMPARE(s.present, view);
-    QCOMPARE(w.WB1->ShowsReadingView(), view);
+    QCOMPARE(w.WB1->Reading().Shown(), view);
     if (view) {
         QCOMPARE(s.title, title);
         QCOMPARE(s.paragraphs, paragraphs);
@@ -379,7 +380,7 @@ void TestReadingView::keysFromThePage()
     QVERIFY(!shown(h).present);
     const QString site = h.js("getComputedStyle(document.body).backgroundColor").toString();
     press(w, Qt::Key_F9);
-    QVERIFY(waitUntil([&] { return w.WB1->ShowsReadingView(); }, 5000));
+    QVERIFY(waitUntil([&] { return w.WB1->Reading().Shown(); }, 5000));
     QVERIFY(w.FReadingView->Settings().enabled);
     QCOMPARE(shown(h).paragraphs.size(), 12);
     QCOMPARE(h.js("getComputedStyle(document.body).backgroundColor").toString(), QStringLiteral("rgb(255, 255, 255)"));
@@ -392,7 +393,7 @@ void TestReadingView::keysFromThePage()
     press(w, Qt::Key_F9);
     QVERIFY(waitUntil([&] { return !shown(h).present; }, 5000));
     QVERIFY(!w.FReadingView->Settings().enabled);
-    QVERIFY(!w.WB1->ShowsReadingView());
+    QVERIFY(!w.WB1->Reading().Shown());
     QCOMPARE(h.js("getComputedStyle(document.body).backgroundColor").toString(), site);
     QVERIFY(h.js("document.body.innerText").toString().contains(QStringLiteral("选择字体大小")));
     QVERIFY(h.errors.isEmpty());
@@ -404,15 +405,17 @@ void TestReadingView::everythingKeepsWorking()
     TFLekto &w = openReading(h);
     w.resize(900, 500);
     QVERIFY(h.type("http://read.example.com/br/1.html"));
-    QVERIFY(w.WB1->ShowsReadingView());
+    QVERIFY(w.WB1->Reading().Shown());
     // History: the chapter's own address and title.
     QCOMPARE(h.bookTitles(), QStringList{"第1章 夜雨_某书_某某小说网"});
     // Find: the view's text, once per line (the site's hidden copy not counted).
     int active = -1, count = -1;
-    w.WB1->FindText(QStringLiteral("第7段"), false, [&](int a, int c) { active = a; count = c; });
+    QObject scope;
+    QObject::connect(&w.WB1->Find(), &TViewFind::found, &scope, [&](int a, int c) { active = a; count = c; });
+    w.WB1->Find().FindText(QStringLiteral("第7段"), false);
     QVERIFY(waitUntil([&] { return count >= 0; }, 5000));
     QCOMPARE(count, 1);
-    w.WB1->StopFinding();
+    w.WB1->Find().StopFinding();
     // Zoom scales the view.
     const double width = h.js(QStringLiteral("%1.getBoundingClientRect().width").arg(QLatin1String(kReader))).toDouble();
     w._ZoomProc(150);
@@ -472,8 +475,8 @@ void TestReadingView::printsTheView()
     style.theme = Reading::TTheme(theme);
     w.FReadingView->SetStyle(style);
     QVERIFY(h.type("http://read.example.com/br/1.html"));
-    w.PrintPage();
-    QVERIFY(waitUntil([&] { return !w.IsPrinting() && QFileInfo(pdf).size() > 0; }, 30000));
+    w.FPrinting->PrintPage();
+    QVERIFY(waitUntil([&] { return !w.FPrinting->IsPrinting() && QFileInfo(pdf).size() > 0; }, 30000));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
@@ -556,7 +559,7 @@ void TestReadingView::settingsKeptAcrossRestart()
     // Our own start page is dark at night.
     QVERIFY(h.js("getComputedStyle(document.body).filter").toString().contains(QStringLiteral("invert")));
     QVERIFY(h.type("http://read.example.com/br/1.html"));
-    QVERIFY(w.WB1->ShowsReadingView());
+    QVERIFY(w.WB1->Reading().Shown());
     QCOMPARE(h.js("getComputedStyle(document.body).backgroundColor").toString(), QStringLiteral("rgb(28, 30, 33)"));
     QCOMPARE(h.js(QStringLiteral("getComputedStyle(%1).lineHeight").arg(QLatin1String(kReader))).toString(), QStringLiteral("44px"));
     QSettings ini(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);

@@ -57,8 +57,8 @@ class TestStalledSite : public QObject
         int completions = 0;
         explicit Events(TBrowserView &v)
         {
-            QObject::connect(&v, &TBrowserView::siteNotAnswering, &v, [this](const QUrl &u) { said << u; });
-            QObject::connect(&v, &TBrowserView::siteNotAnsweringEnded, &v, [this](const QUrl &u) { ended << u; });
+            QObject::connect(&v.AnswerWatch(), &TAnswerWatch::siteNotAnswering, &v, [this](const QUrl &u) { said << u; });
+            QObject::connect(&v.AnswerWatch(), &TAnswerWatch::siteNotAnsweringEnded, &v, [this](const QUrl &u) { ended << u; });
             v.OnDocumentComplete = [this](TBrowserView *, TBrowserObject, QString &) { ++completions; };
         }
     };
@@ -75,7 +75,7 @@ class TestStalledSite : public QObject
 private slots:
     void initTestCase()
     {
-        TBrowserView::SetNoAnswerMs(kWaitMs);
+        TAnswerWatch::SetNoAnswerMs(kWaitMs);
         FServer.route("/page.html", "<title>page</title><p>text</p><a id=silent href='" + silent().toLatin1() + "'>silent</a>");
         FServer.route("/held.html", "<title>held</title><link rel=stylesheet href='/hang.css'><p>text</p>");
         FServer.route("/hang.css", TestHttpServer::Response{200, "text/css", {}, {}, true});
@@ -127,7 +127,7 @@ void TestStalledSite::silentSiteIsSaid()
     }
     QVERIFY(waitUntil([&] { return !e.said.isEmpty(); }, 10000));
     QCOMPARE(e.said, QList<QUrl>{QUrl(silent())});
-    QCOMPARE(v.NotAnsweringUrl(), QUrl(silent()));
+    QCOMPARE(v.AnswerWatch().NotAnsweringUrl(), QUrl(silent()));
     QVERIFY(v.IsLoading());
     QVERIFY(FSilent.requests >= 1);
     // Said once while the wait goes on.
@@ -167,7 +167,7 @@ void TestStalledSite::theWordGoes()
         QVERIFY(waitUntil([&] { return e.completions == 1; }));
         QCOMPARE(evalJs(v, "document.title").toString(), QStringLiteral("page"));
     } else if (then == "retry") {
-        v.RetryNotAnswering();
+        v.AnswerWatch().RetryNotAnswering();
         QCOMPARE(e.ended, QList<QUrl>{waited});
         QVERIFY(waitUntil([&] { return FSilent.requests > asked; }));
         QVERIFY(waitUntil([&] { return e.said.size() == 2; }, 10000));
@@ -178,12 +178,12 @@ void TestStalledSite::theWordGoes()
         QCOMPARE(e.ended, QList<QUrl>{waited});
         QCOMPARE(evalJs(v, "document.title").toString(), QStringLiteral("late"));
     }
-    QVERIFY(v.NotAnsweringUrl().isEmpty());
+    QVERIFY(v.AnswerWatch().NotAnsweringUrl().isEmpty());
     // Nothing more is said of it.
     const qsizetype said = e.said.size();
     spin(kWaitMs * 2);
     QCOMPARE(e.said.size(), said);
-    QVERIFY(v.NotAnsweringUrl().isEmpty());
+    QVERIFY(v.AnswerWatch().NotAnsweringUrl().isEmpty());
 }
 
 void TestStalledSite::answeringSiteIsNotSaid_data()
@@ -207,7 +207,7 @@ void TestStalledSite::answeringSiteIsNotSaid()
     spin(kWaitMs * 2);
     QVERIFY(v.IsLoading());
     QVERIFY(e.said.isEmpty());
-    QVERIFY(v.NotAnsweringUrl().isEmpty());
+    QVERIFY(v.AnswerWatch().NotAnsweringUrl().isEmpty());
 }
 
 void TestStalledSite::hintLineOffersRetryAndStopEndsTheWait()

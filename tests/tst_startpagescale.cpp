@@ -4,6 +4,7 @@
 // in any row, and the keyboard walks the links in the order of the page.
 #include "findbar.h"
 #include "lektoharness.h"
+#include "printing.h"
 #include <QtTest/QSignalSpy>
 #include "startpagerows.h"
 
@@ -344,8 +345,8 @@ void TestStartPageScale::printingAndCopyingTakeEveryRow()
              QStringLiteral("none"));
     QString text;
     if (print) {
-        w.PrintPage();
-        const bool printed = waitUntil([&] { return !w.IsPrinting(); }, 60000);
+        w.FPrinting->PrintPage();
+        const bool printed = waitUntil([&] { return !w.FPrinting->IsPrinting(); }, 60000);
         Dialogs::printDialog = dialog;
         QVERIFY(printed && h.errors.isEmpty());
         QProcess p;

@@ -1,11 +1,12 @@
 // A view's side of turning chapters: finding the links, opening them, and
 // fetching the next chapter ahead.
-#include "browserview.h"
+#include "viewchapters.h"
 
-#include "browserpage.h"
+#include "browserview.h"
 #include "scripts.h"
 
 #include <QtCore/QPointer>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScript>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 
@@ -15,7 +16,11 @@ const QString kPrefetchId = QStringLiteral("lekto-prefetch");
 
 } // namespace
 
-void TBrowserView::installChapterWatch()
+TViewChapters::TViewChapters(TBrowserView &view, QWebEnginePage *page) : QObject(&view), FView(view), FPage(page)
+{
+}
+
+void TViewChapters::installWatch()
 {
     QWebEngineScript script;
     script.setName(QStringLiteral("lekto-chapter-watch"));
@@ -26,21 +31,23 @@ void TBrowserView::installChapterWatch()
     FPage->scripts().insert(script);
 }
 
-void TBrowserView::FindChapterLinks(std::function<void(const TChapterLinks &)> done)
+quint64 TViewChapters::FindLinks()
 {
-    QPointer<TBrowserView> self(this);
-    FPage->runJavaScript(ChapterLinks::FindScript(), QWebEngineScript::ApplicationWorld, [self, done](const QVariant &v) {
-        if (Answered(self, v) && done)
-            done(ChapterLinks::FromAnswer(v));
+    const quint64 asked = ++FAsked;
+    QPointer<TViewChapters> self(this);
+    FPage->runJavaScript(ChapterLinks::FindScript(), QWebEngineScript::ApplicationWorld, [self, asked](const QVariant &v) {
+        if (TBrowserView::Answered(self, v))
+            emit self->linksFound(asked, ChapterLinks::FromAnswer(v));
     });
+    return asked;
 }
 
-void TBrowserView::OpenChapter(const QUrl &url, const TChapterLinks &from)
+void TViewChapters::OpenChapter(const QUrl &url, const TChapterLinks &from)
 {
     FPage->runJavaScript(ChapterLinks::OpenScript(url, from.document), QWebEngineScript::ApplicationWorld);
 }
 
-void TBrowserView::Prefetch(const TChapterLinks &from)
+void TViewChapters::Prefetch(const TChapterLinks &from)
 {
     if (!TPrefetchState::Worth(from.page, from.next)) {
         StopPrefetch();
@@ -60,7 +67,7 @@ void TBrowserView::Prefetch(const TChapterLinks &from)
                          QWebEngineScript::ApplicationWorld);
 }
 
-void TBrowserView::StopPrefetch()
+void TViewChapters::StopPrefetch()
 {
     if (!FPrefetch.Active())
         return;

@@ -1,11 +1,10 @@
 // How a view reads pages that do not name their charset.
+#include "viewencodings.h"
+
 #include "browserview.h"
 
-#include "browserpage.h"
-
 #include <QtGui/QActionGroup>
-#include <QtGui/QContextMenuEvent>
-#include <QtWebEngineCore/QWebEngineContextMenuRequest>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineSettings>
 #include <QtWidgets/QMenu>
 
@@ -19,7 +18,11 @@ bool isWebPage(const QUrl &url)
 
 } // namespace
 
-void TBrowserView::applyPageEncoding(const QUrl &url)
+TViewEncodings::TViewEncodings(TBrowserView &view, QWebEnginePage *page) : QObject(&view), FView(view), FPage(page)
+{
+}
+
+void TViewEncodings::ApplyTo(const QUrl &url)
 {
     // The engine reads a document with the settings of the moment its
     // answer arrives: set as the navigation is let go, they are in time.
@@ -28,55 +31,34 @@ void TBrowserView::applyPageEncoding(const QUrl &url)
         FPage->settings()->setDefaultTextEncoding(name);
 }
 
-PageEncoding::TChoice TBrowserView::PageEncodingChoice() const
+PageEncoding::TChoice TViewEncodings::Choice() const
 {
     return FEncodings.Choice(FPage->url());
 }
 
-void TBrowserView::SetPageEncoding(PageEncoding::TChoice choice)
+void TViewEncodings::Choose(PageEncoding::TChoice choice)
 {
     const QUrl url = FPage->url();
-    if (FShutDown || !isWebPage(url))
+    if (FView.IsShutDown() || !isWebPage(url))
         return;
     FEncodings.Choose(url, choice);
     // As the reader's own 刷新: the page is read again, with the choice,
     // and completes again, so what is recorded of it is what it now says.
-    Refresh();
+    FView.Refresh();
 }
 
-void TBrowserView::AddEncodingMenu(QMenu *menu)
+void TViewEncodings::AddMenu(QMenu *menu)
 {
     if (!isWebPage(FPage->url()))
         return;
     QMenu *sub = menu->addMenu(QStringLiteral("编码"));
     auto *group = new QActionGroup(sub);
-    const PageEncoding::TChoice current = PageEncodingChoice();
+    const PageEncoding::TChoice current = Choice();
     for (const PageEncoding::TChoice choice : PageEncoding::kChoices) {
         QAction *action = sub->addAction(PageEncoding::Caption(choice));
         action->setCheckable(true);
         action->setChecked(choice == current);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, choice] { SetPageEncoding(choice); });
+        connect(action, &QAction::triggered, this, [this, choice] { Choose(choice); });
     }
-}
-
-void TBrowserView::contextMenuEvent(QContextMenuEvent *event)
-{
-    const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
-    QMenu *menu = request ? createStandardContextMenu() : new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose, true);
-    // The page's own menu, as browsers have it: not over a link, a picture
-    // or a field the reader types in.
-    if (!request
-        || (request->linkUrl().isEmpty() && request->mediaType() == QWebEngineContextMenuRequest::MediaTypeNone
-            && !request->isContentEditable())) {
-        if (!menu->isEmpty())
-            menu->addSeparator();
-        AddEncodingMenu(menu);
-    }
-    if (menu->isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu->popup(event->globalPos());
 }

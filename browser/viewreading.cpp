@@ -1,13 +1,14 @@
 // A view's side of the reading view: finding a chapter's text in the page
 // and showing it in the page's place.
-#include "browserview.h"
+#include "viewreading.h"
 
-#include "browserpage.h"
+#include "browserview.h"
 #include "scripts.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScript>
 
 namespace {
@@ -127,59 +128,64 @@ const QString kRemove = QStringLiteral(
 
 } // namespace
 
-const QString &TBrowserView::ReadingCompletionScript()
+TViewReading::TViewReading(TBrowserView &view, QWebEnginePage *page) : QObject(&view), FView(view), FPage(page)
+{
+}
+
+const QString &TViewReading::CompletionScript()
 {
     static const QString script = Scripts::documentState(readingScript());
     return script;
 }
 
-void TBrowserView::SetReadingRules(const Reading::TRules &rules)
+void TViewReading::SetRules(const Reading::TRules &rules)
 {
-    FReadingRules = rules;
+    FRules = rules;
 }
 
-void TBrowserView::SetReadingView(bool on)
+void TViewReading::SetOn(bool on)
 {
-    if (FReadingOn == on)
+    if (FOn == on)
         return;
-    FReadingOn = on;
-    if (FShutDown || !FDoc || FDoc->IsErrorPage || ShowsOwnDocument())
+    FOn = on;
+    const THtmlDocument2 *doc = FView.Doc2();
+    if (FView.IsShutDown() || !doc || doc->IsErrorPage || FView.ShowsOwnDocument())
         return;
     if (!on) {
-        if (FReadingShown) {
-            FReadingShown = false;
-            QPointer<TBrowserView> self(this);
-            const quint64 serial = FNavigationSerial;
+        if (FShown) {
+            FShown = false;
+            QPointer<TViewReading> self(this);
+            const quint64 serial = FView.NavigationSerial();
             FPage->runJavaScript(kRemove, QWebEngineScript::ApplicationWorld, [self, serial](const QVariant &v) {
-                if (Answered(self, v) && serial == self->FNavigationSerial && self->OnReadingView)
-                    self->OnReadingView(self, TReadingOutcome::Off);
+                if (TBrowserView::Answered(self, v) && serial == self->FView.NavigationSerial())
+                    emit self->readingOutcome(TReadingOutcome::Off);
             });
         }
         return;
     }
     // The page shown now goes into the view too, where it is a chapter.
-    findAndShowReading([](bool) {});
+    findAndShow([](bool) {});
 }
 
-void TBrowserView::SetReadingStyle(const Reading::TStyle &style)
+void TViewReading::SetStyle(const Reading::TStyle &style)
 {
-    FReadingStyle = style.clamped();
-    FReadingCss = Reading::Css(FReadingStyle);
-    if (FReadingShown && !FShutDown)
-        FPage->runJavaScript(kRestyle + QStringLiteral("(%1)").arg(Scripts::jsString(FReadingCss)),
+    FStyle = style.clamped();
+    FCss = Reading::Css(FStyle);
+    if (FShown && !FView.IsShutDown())
+        FPage->runJavaScript(kRestyle + QStringLiteral("(%1)").arg(Scripts::jsString(FCss)),
                              QWebEngineScript::ApplicationWorld);
-    SetOwnDocumentNightStyle(Reading::OwnPageCss(FReadingStyle.theme));
+    setOwnDocumentNightStyle(Reading::OwnPageCss(FStyle.theme));
 }
 
-void TBrowserView::SetOwnDocumentNightStyle(const QString &css)
+void TViewReading::setOwnDocumentNightStyle(const QString &css)
 {
     if (css == FOwnNightCss)
         return;
     FOwnNightCss = css;
-    setOwnDocumentScript(QStringLiteral("lekto-night"), QWebEngineScript::DocumentCreation,
-                         css.isEmpty() ? QString() : Scripts::addStyleSheet(css, QStringLiteral("lekto-night")));
+    FView.setOwnDocumentScript(QStringLiteral("lekto-night"), QWebEngineScript::DocumentCreation,
+                               css.isEmpty() ? QString() : Scripts::addStyleSheet(css, QStringLiteral("lekto-night")));
     // The page shown now, if it is ours, changes at once.
-    if (!FShutDown && ShowsOwnDocument())
+    if (!FView.IsShutDown() && FView.ShowsOwnDocument())
         FPage->runJavaScript(QStringLiteral("(function(c){var s=document.getElementById('lekto-night');"
                                             "if(s)s.remove();if(!c)return;s=document.createElement('style');s.id='lekto-night';"
                                             "s.textContent=c;document.documentElement.appendChild(s);})(%1)")
@@ -187,7 +193,7 @@ void TBrowserView::SetOwnDocumentNightStyle(const QString &css)
                              QWebEngineScript::ApplicationWorld);
 }
 
-std::optional<QVariant> TBrowserView::takeReadingAnswer(QVariant &answer)
+std::optional<QVariant> TViewReading::takeAnswer(QVariant &answer)
 {
     QVariantList state = answer.toList();
     if (state.size() != 3)
@@ -201,32 +207,28 @@ std::optional<QVariant> TBrowserView::takeReadingAnswer(QVariant &answer)
     return reading;
 }
 
-void TBrowserView::showReading(const QVariant &extracted, std::function<void(bool shown)> then)
+void TViewReading::show(const QVariant &extracted, std::function<void(bool shown)> then)
 {
     Reading::TChapter chapter = Reading::TChapter::FromAnswer(extracted);
-    const THtmlDocument2 *doc = Doc2();
+    const THtmlDocument2 *doc = FView.Doc2();
     const bool turns = doc && (!doc->chapter.next.isEmpty() || !doc->chapter.previous.isEmpty());
-    auto report = [this](TReadingOutcome o) {
-        if (OnReadingView)
-            OnReadingView(this, o);
-    };
     if (!turns || !extracted.isValid() || extracted.isNull()) {
-        FReadingShown = false;
-        report(TReadingOutcome::NotChapter);
+        FShown = false;
+        emit readingOutcome(TReadingOutcome::NotChapter);
         then(false);
         return;
     }
     if (chapter.already) {
-        FReadingShown = true;
-        SetReadingStyle(FReadingStyle);
-        report(TReadingOutcome::Shown);
+        FShown = true;
+        SetStyle(FStyle);
+        emit readingOutcome(TReadingOutcome::Shown);
         then(true);
         return;
     }
-    const QStringList lines = chapter.found ? FReadingRules.Clean(chapter.lines) : QStringList();
+    const QStringList lines = chapter.found ? FRules.Clean(chapter.lines) : QStringList();
     if (lines.isEmpty()) {
-        FReadingShown = false;
-        report(TReadingOutcome::TextNotFound);
+        FShown = false;
+        emit readingOutcome(TReadingOutcome::TextNotFound);
         then(false);
         return;
     }
@@ -236,32 +238,32 @@ void TBrowserView::showReading(const QVariant &extracted, std::function<void(boo
     if (chapter.contents.isEmpty())
         chapter.contents = doc->chapter.contents;
     const QString html = Reading::ArticleHtml(chapter, lines);
-    QPointer<TBrowserView> self(this);
-    const quint64 serial = FNavigationSerial;
-    FPage->runJavaScript(kShow + QStringLiteral("(%1,%2)").arg(Scripts::jsString(html), Scripts::jsString(FReadingCss)),
+    QPointer<TViewReading> self(this);
+    const quint64 serial = FView.NavigationSerial();
+    FPage->runJavaScript(kShow + QStringLiteral("(%1,%2)").arg(Scripts::jsString(html), Scripts::jsString(FCss)),
                          QWebEngineScript::ApplicationWorld, [self, serial, then](const QVariant &v) {
-                             if (!Answered(self, v) || serial != self->FNavigationSerial)
+                             if (!TBrowserView::Answered(self, v) || serial != self->FView.NavigationSerial())
                                  return;
-                             self->FReadingShown = v.toBool();
-                             if (self->OnReadingView)
-                                 self->OnReadingView(self, self->FReadingShown ? TReadingOutcome::Shown
-                                                                               : TReadingOutcome::TextNotFound);
-                             then(self->FReadingShown);
+                             self->FShown = v.toBool();
+                             emit self->readingOutcome(self->FShown ? TReadingOutcome::Shown
+                                                                    : TReadingOutcome::TextNotFound);
+                             then(self->FShown);
                          });
 }
 
-void TBrowserView::findAndShowReading(std::function<void(bool shown)> then)
+void TViewReading::findAndShow(std::function<void(bool shown)> then)
 {
-    QPointer<TBrowserView> self(this);
-    const quint64 serial = FNavigationSerial;
-    FPage->runJavaScript(ReadingCompletionScript(), QWebEngineScript::ApplicationWorld,
+    QPointer<TViewReading> self(this);
+    const quint64 serial = FView.NavigationSerial();
+    FPage->runJavaScript(CompletionScript(), QWebEngineScript::ApplicationWorld,
                          [self, serial, then](const QVariant &v) {
-                             if (!Answered(self, v) || serial != self->FNavigationSerial || !self->FReadingOn)
+                             if (!TBrowserView::Answered(self, v) || serial != self->FView.NavigationSerial()
+                                 || !self->FOn)
                                  return;
                              QVariant answer = v;
-                             const auto reading = takeReadingAnswer(answer);
-                             if (!reading || !self->adoptDocument(answer))
+                             const auto reading = takeAnswer(answer);
+                             if (!reading || !self->FView.adoptDocument(answer))
                                  return;
-                             self->showReading(*reading, then);
+                             self->show(*reading, then);
                          });
 }
