@@ -92,6 +92,7 @@ private slots:
     void survivesBorderChange();
     void newWindowGoesWhereTheHandlerSays();
     void statusTitleAndProgressEvents();
+    void partsSpeakBeforeTheCompletion();
 
 private:
     TestHttpServer FServer;
@@ -501,6 +502,44 @@ void TestBrowserView::statusTitleAndProgressEvents()
     QVERIFY(edit->hasFocus());
     view->SetFocus();
     QVERIFY(view->hasFocus() || view->focusProxy()->hasFocus());
+}
+
+// What the reading view says of a page comes before the page's completion,
+// and the page left is told of before the next one is taken in: the window
+// acts on both at once (its corner button, the place kept in a book).
+void TestBrowserView::partsSpeakBeforeTheCompletion()
+{
+    QByteArray text;
+    for (int i = 0; i < 30; ++i)
+        text += "<p>" + QStringLiteral("这是第%1段正文，她点了点头，雨还在下。").arg(i).toUtf8() + "</p>";
+    for (int n = 1; n <= 2; ++n)
+        FServer.route("/parts/" + QByteArray::number(n) + ".html",
+                      "<html><head><meta charset=utf-8><title>第" + QByteArray::number(n) + "章</title></head><body>"
+                      "<h1>第" + QByteArray::number(n) + "章</h1><div id=content>" + text + "</div>"
+                      "<a href='/parts/" + QByteArray::number(n - 1) + ".html'>上一章</a> "
+                      "<a href='/parts/" + QByteArray::number(n + 1) + ".html'>下一章</a></body></html>");
+    TBrowserView view;
+    QStringList events;
+    int completions = 0;
+    view.OnDocumentComplete = [&](TBrowserView *, TBrowserObject, QString &u) {
+        events << QStringLiteral("complete ") + u;
+        ++completions;
+    };
+    QObject::connect(&view.Reading(), &TViewReading::readingOutcome, &view,
+                     [&](TReadingOutcome) { events << QStringLiteral("reading"); });
+    QObject::connect(&view, &TBrowserView::leavingPage, &view, [&](const THtmlDocument2 &doc, double ratio) {
+        events << QStringLiteral("leaving ") + doc.URL;
+        // Still the page being left.
+        QCOMPARE(view.Doc2()->URL, doc.URL);
+        QVERIFY(ratio >= 0 && ratio <= 1);
+    });
+    view.Reading().SetOn(true);
+    const QString first = FServer.url("/parts/1.html"), second = FServer.url("/parts/2.html");
+    view.Navigate(first);
+    QVERIFY(waitUntil([&] { return completions == 1; }, 20000));
+    view.Navigate(second);
+    QVERIFY(waitUntil([&] { return completions == 2; }, 20000));
+    QCOMPARE(events, (QStringList{"reading", "complete " + first, "leaving " + first, "reading", "complete " + second}));
 }
 
 LEKTO_WEB_TEST_MAIN(TestBrowserView)
