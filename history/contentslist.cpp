@@ -411,6 +411,38 @@ bool isPageOfList(const QString &bare, const QString &pageBare)
         || (pageFile.isEmpty() && (stem.compare(u"list", Qt::CaseInsensitive) == 0 || stem.compare(u"default", Qt::CaseInsensitive) == 0));
 }
 
+// Whether a link's text says "the next page of this list".
+bool isNextPageWord(QString text)
+{
+    // Arrows the entity reader leaves as written.
+    text.remove(QStringLiteral("&raquo;")).remove(QStringLiteral("&rsaquo;")).remove(QStringLiteral("&rarr;"));
+    if (text.size() > 12)
+        return false;
+    QString t;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == u'\u3000' || c == u'<' || c == u'>' || c == u'\u00bb' || c == u'\u203a' || c == u'['
+            || c == u']' || c == u'\u3010' || c == u'\u3011' || c == u'(' || c == u')' || c == u'\uff08' || c == u'\uff09'
+            || (c >= u'\u2190' && c <= u'\u21ff'))
+            continue;
+        t += c.toLower();
+    }
+    static const QStringList words = {QStringLiteral("下一页"), QStringLiteral("下页"),  QStringLiteral("下一頁"),
+                                      QStringLiteral("下頁"),   QStringLiteral("后页"),  QStringLiteral("後頁"),
+                                      QStringLiteral("nextpage"), QStringLiteral("next"), QString()};
+    // An arrow alone ("»", "›", ">") is the next page too: t is then empty.
+    return words.contains(t) && (!t.isEmpty() || !text.trimmed().isEmpty());
+}
+
+// The part of a bare address before its path: the site, with its port.
+QStringView originOf(QStringView bare)
+{
+    qsizetype end = bare.indexOf(u'/');
+    const qsizetype query = bare.indexOf(u'?');
+    if (end < 0 || (query >= 0 && query < end))
+        end = query;
+    return end < 0 ? bare : bare.left(end);
+}
+
 constexpr qsizetype kMaxLinkHtml = 1000;
 constexpr qsizetype kMaxTag = 2000; // a longer <a ...> is no link of a list
 constexpr qsizetype kMaxTitle = 200;
@@ -604,6 +636,11 @@ TChapters Parse(const QString &html, const QString &pageUrl, const QString &book
         QString bare = resolver.bare(href);
         if (bare.isEmpty() || bare == pageBare)
             continue;
+        if (out.nextPage.isEmpty() && inner.size() <= 200 && originOf(bare) == originOf(pageBare)
+            && isNextPageWord(plainText(inner))) {
+            out.nextPage = bare;
+            continue;
+        }
         const QString whole = QStringLiteral("http://") + bare;
         const BookKey::TSplit split = BookKey::Split(whole);
         if (split.book != bookKey || split.page.isEmpty() || BookKey::IsBookAddress(whole) || isFolderIndex(split.page))
@@ -631,7 +668,56 @@ TChapters Parse(const QString &html, const QString &pageUrl, const QString &book
     }
     if (!titles.isEmpty())
         out.newestTitle = titles.last();
+    out.titles = std::move(titles);
     return out;
+}
+
+TBookInfo BookInfo(const QString &html)
+{
+    // The head and the page's first part say it; the rest is the list.
+    const QString head = html.left(256 * 1024);
+    TBookInfo info;
+    auto clean = [](QString s) {
+        s = plainText(s);
+        return s.left(100).trimmed();
+    };
+    static const QRegularExpression metaName(
+        QStringLiteral("<meta[^>]{0,200}?(?:property|name)\\s*=\\s*[\"']?og:novel:book_name[\"']?[^>]{0,200}?content\\s*=\\s*[\"']([^\"'<>]{1,200})"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression metaAuthor(
+        QStringLiteral("<meta[^>]{0,200}?(?:property|name)\\s*=\\s*[\"']?(?:og:novel:author|author)[\"']?[^>]{0,200}?content\\s*=\\s*[\"']([^\"'<>]{1,100})"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression heading(QStringLiteral("<h1[^>]{0,300}>([\\s\\S]{1,400}?)</h1"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression title(QStringLiteral("<title[^>]{0,100}>([^<]{1,300})</title"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression authorLine(
+        QStringLiteral("作(?:\\s|&nbsp;|\u3000){0,6}者(?:\\s|&nbsp;|\u3000){0,3}[：:](?:\\s|&nbsp;|\u3000|<[^>]{0,200}>){0,6}([^<\\s/|，,（(【\\[]{1,30})"));
+    if (const auto m = metaName.match(head); m.hasMatch())
+        info.title = clean(m.captured(1));
+    // What sites write after a book's name in its heading and title.
+    static const QRegularExpression tail(
+        QStringLiteral("\\s*(?:最新章节|全文阅读|全文免费阅读|免费阅读|小说在线阅读|在线阅读|章节目录|章节列表|目录|无弹窗|TXT下载).*$"));
+    if (info.title.isEmpty()) {
+        if (const auto m = heading.match(head); m.hasMatch())
+            info.title = clean(m.captured(1)).remove(tail);
+    }
+    if (info.title.isEmpty()) {
+        if (const auto m = title.match(head); m.hasMatch()) {
+            static const QRegularExpression split(QStringLiteral("\\s*[-_|–—,，]\\s*"));
+            info.title = clean(m.captured(1)).split(split, Qt::SkipEmptyParts).value(0).remove(tail);
+        }
+    }
+    if (const auto m = metaAuthor.match(head); m.hasMatch())
+        info.author = clean(m.captured(1));
+    if (info.author.isEmpty()) {
+        if (const auto m = authorLine.match(head); m.hasMatch())
+            info.author = clean(m.captured(1));
+    }
+    // 《书名》 as the heading writes it is the name within.
+    if (info.title.startsWith(u'《') && info.title.endsWith(u'》'))
+        info.title = info.title.mid(1, info.title.size() - 2);
+    return info;
 }
 
 QString ChapterOf(const QString &pageAddress)

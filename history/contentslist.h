@@ -15,6 +15,12 @@ struct TChapters {
     // the full list, each once.
     QStringList links;
     QString newestTitle; // the last chapter's link text
+    // Each chapter's link text, beside links (what a book saved to a file
+    // titles its chapters by).
+    QStringList titles;
+    // The list's next page, where a contents page is sent in pages (下一页,
+    // 下页, index_2.html …): bare, as links; empty on the last page.
+    QString nextPage;
     // Characters the reading went over, each search's stretch counted: it
     // grows with the page's length alone, whatever the page holds.
     qint64 work = 0;
@@ -31,6 +37,14 @@ QString Decode(QByteArrayView body, const QByteArray &contentType);
 // Where a link is listed twice (a block of the newest chapters above the
 // full list), its place is its last.
 TChapters Parse(const QString &html, const QString &pageUrl, const QString &book);
+
+// What a contents page says of its book: its name (the site's book-name
+// meta, else the page's main heading, else the title's first part) and its
+// author ("作者：…" or the site's author meta); empty where it says nothing.
+struct TBookInfo {
+    QString title, author;
+};
+TBookInfo BookInfo(const QString &html);
 
 // The chapter a page stands for, as the list names chapters: a later page
 // of a chapter in pages (12_2.html, 12-2.html, 12.html?page=2) stands for

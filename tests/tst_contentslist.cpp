@@ -52,6 +52,10 @@ private slots:
     void numbersAloneAreChapters();
     void keysCountAsTheListDoes();
     void storeKeepsTheKeysFromThePlaceOn();
+    void listInPagesAndChapterTitles_data();
+    void listInPagesAndChapterTitles();
+    void bookNameAndAuthor_data();
+    void bookNameAndAuthor();
 };
 
 // The block of the newest chapters counts each chapter once, at its place
@@ -408,6 +412,65 @@ void TestContentsList::storeKeepsTheKeysFromThePlaceOn()
     for (const char *book : {"s.test/b", "s.test/c"})
         dropped += damaged.Find(QString::fromLatin1(book))->keys.isEmpty();
     QCOMPARE(dropped, 1);
+}
+
+// A list sent in pages names its next page, which is no chapter; each
+// chapter keeps its link text.
+void TestContentsList::listInPagesAndChapterTitles_data()
+{
+    QTest::addColumn<QString>("pager");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("下一页") << "<a href='index_2.html'>下一页</a>" << "s.test/b/index_2.html";
+    QTest::newRow("下页, in brackets") << "<a href='?page=2'>[下页]</a>" << "s.test/b/?page=2";
+    QTest::newRow("Next »") << "<a href='/b/p/2/'>Next &raquo;</a>" << "s.test/b/p/2/";
+    QTest::newRow("another site") << "<a href='http://other.test/b/2'>下一页</a>" << "";
+    QTest::newRow("the last page") << "<a href='index.html'>上一页</a>" << "";
+    QTest::newRow("a chapter that says next") << "<a href='4.html'>下一章</a>" << "";
+}
+
+void TestContentsList::listInPagesAndChapterTitles()
+{
+    QFETCH(QString, pager);
+    QFETCH(QString, next);
+    const QString html = QStringLiteral("<a href='1.html'>第一章 出山</a><a href='2.html'>第二章 &lt;夜&gt;</a>") + pager
+        + QStringLiteral("<a href='3.html'>第三章</a>");
+    const auto list = ContentsList::Parse(html, QStringLiteral("http://s.test/b/"), QStringLiteral("s.test/b"));
+    QCOMPARE(list.nextPage, next);
+    QCOMPARE(list.links.first(), QStringLiteral("s.test/b/1.html"));
+    QCOMPARE(list.titles.size(), list.links.size());
+    QCOMPARE(list.titles.mid(0, 2), (QStringList{QStringLiteral("第一章 出山"), QStringLiteral("第二章 <夜>")}));
+    QVERIFY(!list.links.contains(next));
+}
+
+void TestContentsList::bookNameAndAuthor_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("author");
+    QTest::newRow("meta of the site") << "novel-zh/biquge-zhushen-index.html" << "" << "主神崛起" << "文抄公";
+    QTest::newRow("meta, another site") << "novel-zh/biqukan-doupo-index.html" << "" << "斗破苍穹" << "天蚕土豆";
+    QTest::newRow("heading with the site's words") << "novel-zh/999wx-canglang-index.html" << "" << "沧浪之水" << "阎真";
+    QTest::newRow("title's first part") << "novel-zh/wenku8-3500-catalog.html" << "" << "swords of stallion" << "三云岳斗";
+    QTest::newRow("spaced 作者, 《》")
+        << "" << "<title>x</title><h1>《测试之书》</h1><p>作&nbsp;&nbsp;者：<a href='/a'>张三</a></p>" << "测试之书" << "张三";
+    QTest::newRow("nothing said") << "" << "<p>正文</p>" << "" << "";
+}
+
+void TestContentsList::bookNameAndAuthor()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, html);
+    QFETCH(QString, title);
+    QFETCH(QString, author);
+    if (!file.isEmpty()) {
+        QFile f(QStringLiteral(LEKTO_FIXTURES "/") + file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        html = ContentsList::Decode(f.readAll(), QByteArray());
+    }
+    const ContentsList::TBookInfo info = ContentsList::BookInfo(html);
+    QCOMPARE(info.title, title);
+    QCOMPARE(info.author, author);
 }
 
 QTEST_GUILESS_MAIN(TestContentsList)
