@@ -11,7 +11,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 
 #include <algorithm>
@@ -33,18 +32,30 @@ QString hashName(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
+bool isHexName(QStringView name)
+{
+    return name.size() == 32
+           && std::all_of(name.begin(), name.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
 bool isBookFolderName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{32}$"));
-    return re.match(name).hasMatch();
+    return isHexName(name);
 }
 
 // The files this store writes in a book's folder, and the temporary names
-// a save in progress gives them: nothing else there is ever removed.
-bool isOurFileName(const QString &name)
+// a save in progress gives them (name.XXXXXX): nothing else there is ever
+// removed.
+bool isOurFileName(QStringView name)
 {
-    static const QRegularExpression re(QStringLiteral("^(?:[0-9a-f]{32}\\.chap|book\\.lekto)(?:\\.[A-Za-z0-9]{6})?$"));
-    return re.match(name).hasMatch();
+    if (name.size() == kMarker.size() + 7 || name.size() == 32 + kChapterSuffix.size() + 7) {
+        const QStringView tail = name.right(6);
+        if (name.at(name.size() - 7) != u'.'
+            || !std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            return false;
+        name.chop(7);
+    }
+    return name == kMarker || (name.endsWith(kChapterSuffix) && isHexName(name.left(name.size() - kChapterSuffix.size())));
 }
 
 QList<QFileInfo> entriesOf(const QString &folder)

@@ -591,19 +591,23 @@ private slots:
         writeBytes(outside + QStringLiteral("/0123456789abcdef0123456789abcdef.chap"), "mine");
         writeBytes(folder + QStringLiteral("/notes.txt"), "notes");
         writeBytes(folder + u'/' + bookB + QStringLiteral("/photo.jpg"), "photo");
+        writeBytes(folder + u'/' + bookB + QStringLiteral("/0123456789abcdef0123456789abcdef.chap.bak"), "copy");
+        // What a save cut short by a crash leaves is the store's own.
+        writeBytes(folder + u'/' + bookB + QStringLiteral("/0123456789abcdef0123456789abcdef.chap.Ab12Cd"), "cut");
         QVERIFY(QFile::link(outside, folder + QStringLiteral("/fedcba9876543210fedcba9876543210")));
 
         QVERIFY2(store.Clear(&error), qPrintable(error));
         QVERIFY(!store.Has(QStringLiteral("h/a"), QStringLiteral("http://h/a/1.html")));
         QVERIFY(!store.Has(QStringLiteral("h/b"), QStringLiteral("http://h/b/1.html")));
         QCOMPARE(fileBytes(folder + QStringLiteral("/notes.txt")), QByteArray("notes"));
-        QCOMPARE(namesIn(folder + u'/' + bookB), QStringList{"photo.jpg"});
+        QCOMPARE(namesIn(folder + u'/' + bookB), (QStringList{"0123456789abcdef0123456789abcdef.chap.bak", "photo.jpg"}));
         QCOMPARE(fileBytes(outside + QStringLiteral("/0123456789abcdef0123456789abcdef.chap")), QByteArray("mine"));
         QCOMPARE(store.Size(), 0);
 
         // Once only the store's files are there, the folder goes too.
         QVERIFY(QFile::remove(folder + QStringLiteral("/notes.txt")));
         QVERIFY(QFile::remove(folder + u'/' + bookB + QStringLiteral("/photo.jpg")));
+        QVERIFY(QFile::remove(folder + u'/' + bookB + QStringLiteral("/0123456789abcdef0123456789abcdef.chap.bak")));
         QVERIFY(QFile::remove(folder + QStringLiteral("/fedcba9876543210fedcba9876543210")));
         QVERIFY(store.Keep(QStringLiteral("h/a"), QStringLiteral("http://h/a/1.html"), {QStringLiteral("t"), {QStringLiteral("p")}}));
         QVERIFY(store.Clear(&error));
