@@ -16,7 +16,9 @@ namespace BookFile {
 
 enum class TFormat { Txt, Epub };
 // Plain text: UTF-8 with a byte-order mark (what Windows' readers and phone
-// apps detect), or GBK for old e-readers.
+// apps detect), or GBK for old e-readers. GBK is written as GB18030, which
+// gives every character GBK holds GBK's own two bytes and every other one
+// (𠀀, emoji) four bytes of its own rather than a question mark.
 enum class TTextEncoding { Utf8Bom, Gbk };
 
 struct TMeta {

@@ -12,7 +12,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev libgl-dev lib
           fonts-noto-cjk fonts-arphic-ukai qt6-translations-l10n xvfb xauth  # ukai: the reading view's Kai face
           desktop-file-utils appstream x11-utils  # the install test
           dpkg-dev file                           # cpack -G DEB finds the dependencies
-          poppler-utils)                          # the printing test reads its PDFs back
+          poppler-utils                           # the printing test reads its PDFs back
+          libquazip1-qt6-dev epubcheck)           # a book saved as EPUB, and its check
 
 install_packages() {
     local missing=()
