@@ -199,8 +199,6 @@ TBookPageReader::TBookPageReader(QObject *parent) : QObject(parent), d(new TStat
         if (d->current)
             d->answer({});
     });
-    const quint64 r = QRandomGenerator::global()->generate64();
-    d->token = QString::number(r, 36);
 }
 
 TBookPageReader::~TBookPageReader()

@@ -154,6 +154,28 @@ private slots:
         QCOMPARE(FFetcher->Pending(), 0);
     }
 
+    // Many sites at once are asked a few at a time, each once.
+    void fewSitesAtOnce()
+    {
+        FServer->delayAnswers(200);
+        QStringList urls;
+        for (int i = 0; i < 10; ++i) {
+            urls << QStringLiteral("http://site%1.example/1.html").arg(i);
+            FServer->route(urls.last().toLatin1(), page());
+        }
+        QCOMPARE(fetchAll(urls).size(), 10);
+        const auto log = FServer->requests();
+        QCOMPARE(log.size(), 10);
+        int most = 0;
+        for (const auto &r : log) {
+            int atOnce = 0; // requests under way when r came
+            for (const auto &o : log)
+                atOnce += o.arrivedMs <= r.arrivedMs && o.answeredMs > r.arrivedMs ? 1 : 0;
+            most = qMax(most, atOnce);
+        }
+        QVERIFY2(most >= 2 && most <= 4, qPrintable(QString::number(most)));
+    }
+
     // The pause counts from the last answer of the site even when the next
     // page is asked later, and per server: another port is another site.
     void pauseAfterTheLastAnswer()
@@ -348,6 +370,7 @@ private slots:
         FServer->route("http://a.example/1.html", first);
         FServer->route("http://a.example/2.html", status(401, {{"WWW-Authenticate", "Basic realm=\"vip\""}}));
         FServer->route("http://a.example/3.html", page());
+        FFetcher->SetUserAgent("Mozilla/5.0 LektoTest");
         const auto answers = fetchAll({"http://a.example/1.html", "http://a.example/2.html", "http://reader:secret@a.example/3.html"});
         QCOMPARE(answers.size(), 3);
         QVERIFY(answers[0].ok);
@@ -360,6 +383,7 @@ private slots:
             QVERIFY2(!r.headers.contains("authorization"), r.target.constData());
             QVERIFY2(!r.headers.contains("proxy-authorization"), r.target.constData());
             QVERIFY2(!r.target.contains("secret"), r.target.constData());
+            QCOMPARE(r.headers.value("user-agent"), QByteArray("Mozilla/5.0 LektoTest"));
         }
     }
 
