@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -42,12 +43,20 @@ public:
     // Through this HTTP proxy (tests stand in for real sites with it); none: the system's.
     void SetProxy(const QString &host, quint16 port);
     void SetPauseMs(int ms);
+    // How long a request may go without a byte before it is given up
+    // (kTimeoutMs unless set; tests shorten it).
+    void SetTimeoutMs(int ms);
 
     // Queued behind the site's other requests; answered once by fetched().
     quint64 Fetch(const QUrl &url);
     // Drops every request queued or under way; none of them is answered.
     void CancelAll();
     int Pending() const;
+
+    // How long a Retry-After header asks to wait, in ms from now: a count of
+    // seconds or an HTTP date (a date past is 0); -1 when there is none or
+    // it cannot be read.
+    static qint64 RetryAfterMs(const QByteArray &value, const QDateTime &now);
 
 signals:
     void fetched(const TBookFetcher::TAnswer &answer);

@@ -23,6 +23,12 @@ public:
     quint64 Read(const QString &html, const QUrl &address);
     void CancelAll();
 
+    // The page as it is read: its <script> and <style> elements and its
+    // comments cut out (an unclosed one to the end), in time linear in its
+    // length. The engine takes a page of at most 2 MB once encoded; a page
+    // still larger after this is answered as one with no chapter.
+    static QString StripForReading(const QString &html);
+
 signals:
     void read(quint64 id, const Reading::TChapter &chapter);
 

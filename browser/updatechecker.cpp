@@ -60,7 +60,7 @@ TUpdateChecker::TUpdateChecker(QObject *parent)
     : QObject(parent)
     , FNet(new QNetworkAccessManager(this))
 {
-    FNet->setCookieJar(new TNoCookies(FNet));
+    KeepNoCookies(FNet);
     // A site asking for a login gets none: nobody answers the manager's
     // authenticationRequired, so the request ends unanswered. Each redirect
     // is weighed before it is followed (MayRedirect).
@@ -112,6 +112,26 @@ bool TUpdateChecker::MayRedirect(const QUrl &from, const QUrl &to)
     // hosts ever be widened. What a name resolves to is the site's own
     // affair, as it is for the address first asked.
     return toHost == fromHost || !IsLocalHost(toHost) || IsLocalHost(fromHost);
+}
+
+void TUpdateChecker::KeepNoCookies(QNetworkAccessManager *net)
+{
+    net->setCookieJar(new TNoCookies(net));
+}
+
+QNetworkRequest TUpdateChecker::OwnRequest(const QUrl &address, const QByteArray &userAgent)
+{
+    QUrl url = address;
+    url.setUserInfo(QString()); // a name and password in an address are not sent either
+    url.setFragment(QString());
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!userAgent.isEmpty())
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+    request.setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.5");
+    return request;
 }
 
 TUpdateChecker::~TUpdateChecker()
@@ -183,17 +203,9 @@ void TUpdateChecker::start(const TJob &job)
 
 void TUpdateChecker::ask(const TJob &job, const QUrl &address)
 {
-    QUrl url = address;
-    url.setUserInfo(QString()); // a name and password in an address are not sent either
-    url.setFragment(QString());
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = OwnRequest(address, FUserAgent);
+    const QUrl url = request.url();
     request.setMaximumRedirectsAllowed(5);
-    if (!FUserAgent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, FUserAgent);
-    request.setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.5");
     if (!job.etag.isEmpty())
         request.setRawHeader("If-None-Match", job.etag.toLatin1());
     if (!job.lastModified.isEmpty())

@@ -8,6 +8,8 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <QtNetwork/QNetworkRequest>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -76,6 +78,13 @@ public:
     // Whether host names this machine or an address of a local network
     // (loopback, private, link-local, a name with no dot or under .local).
     static bool IsLocalHost(const QString &host);
+
+    // What every request the program makes on its own shares: a manager
+    // that keeps no cookie and gives none, and a request that carries no
+    // name or password, no cached login, and is neither taken from nor put
+    // into a cache.
+    static void KeepNoCookies(QNetworkAccessManager *net);
+    static QNetworkRequest OwnRequest(const QUrl &address, const QByteArray &userAgent);
 
 signals:
     void Answered(const TUpdateChecker::TAnswer &answer);

@@ -138,6 +138,11 @@ const QString &TViewReading::CompletionScript()
     return script;
 }
 
+const QString &TViewReading::ExtractScript()
+{
+    return readingScript();
+}
+
 void TViewReading::SetRules(const Reading::TRules &rules)
 {
     FRules = rules;

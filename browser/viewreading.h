@@ -46,6 +46,10 @@ public:
     // The script a completing document is asked while the view is on: the
     // document's state, its chapter links and its chapter's text.
     static const QString &CompletionScript();
+    // The finder alone, for a page no view shows (an application-world
+    // expression): the chapter-link finder's answer with the reading
+    // answer pushed last, as in CompletionScript.
+    static const QString &ExtractScript();
 
 signals:
     // Said after each chapter page completes while the view is on, before

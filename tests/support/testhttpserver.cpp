@@ -1,5 +1,6 @@
 #include "testhttpserver.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -63,6 +64,7 @@ void TestHttpServer::onConnection()
                     req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
             }
             req.path = req.target.startsWith('/') ? req.target : QUrl(QString::fromLatin1(req.target)).path(QUrl::FullyEncoded).toLatin1();
+            req.arrivedMs = QDeadlineTimer::current().deadline();
             FLog.append(req);
             const qsizetype at = FLog.size() - 1;
             if (FDelayMs <= 0) {
@@ -144,14 +146,18 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &req, qsizetype lo
         socket->write(out.left(first));
         QPointer<QTcpSocket> s(socket);
         const QByteArray rest = out.mid(first);
-        QTimer::singleShot(resp.trickleMs, socket, [s, rest] {
+        QTimer::singleShot(resp.trickleMs, socket, [this, s, rest, logIndex] {
             if (s) {
                 s->write(rest);
                 s->disconnectFromHost();
+                if (logIndex >= 0 && logIndex < FLog.size())
+                    FLog[logIndex].answeredMs = QDeadlineTimer::current().deadline();
             }
         });
         return;
     }
     socket->write(out);
     socket->disconnectFromHost();
+    if (logIndex >= 0 && logIndex < FLog.size())
+        FLog[logIndex].answeredMs = QDeadlineTimer::current().deadline();
 }

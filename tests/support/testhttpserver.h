@@ -30,6 +30,10 @@ public:
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;                       // what a POST sent
         qint64 responseBytes = 0; // what was sent back, headers included
+        // On a monotonic clock in ms: when the request came in whole, and
+        // when its answer was written out to its end (-1: not yet, or never).
+        qint64 arrivedMs = 0;
+        qint64 answeredMs = -1;
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);
