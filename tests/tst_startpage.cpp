@@ -132,6 +132,14 @@ void TestStartPage::commandsActOnTheListingClickedOn()
     QVERIFY(w.pads->isVisible());
     QVERIFY(h.clickLink(QStringLiteral("rc:Del1")));
     QCOMPARE(h.bookTitles(), (QStringList{"书b", "书a"}));
+    // The page made after the deletion is the one clicked on next. (The
+    // completion waited for above may have been the page 后退 brought back,
+    // come late: a click on that older listing is rightly refused.)
+    QVERIFY(waitUntil([&] {
+        return w.WB1->OwnDocumentSerial() == w.WB1->LatestOwnDocumentSerial() && deleteLinkOf(h, QStringLiteral("书c")).isEmpty()
+            && h.js(QStringLiteral("document.readyState")).toString() == QLatin1String("complete");
+    }, 10000));
+    spin(200);
 
     // Two clicks on one 删除 before the page is made again: the second finds
     // the rows moved and deletes nothing, and says so.
