@@ -177,6 +177,15 @@ void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     // 检查更新). A site that could not be asked shows nothing, and no box.
     b.checked = QDateTime::currentMSecsSinceEpoch();
     emit saveWanted();
+    // A later page of a list that did not come: counted from the pages that did.
+    const auto paged = FPaged.constFind(a.book);
+    const bool later = paged != FPaged.cend() && paged->asked == a.contents;
+    if (paged != FPaged.cend() && !later)
+        FPaged.remove(a.book); // asked afresh meanwhile
+    if (later && a.status != 200) {
+        PagedListEnded(a.book);
+        return;
+    }
     if (a.status == 0)
         return;
     if (a.status != 200) {
@@ -190,8 +199,8 @@ void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     TUpdateChecker::TAnswer about = a;
     about.body.clear();
     const QUrl base = a.answeredFrom.isValid() ? a.answeredFrom : a.contents;
-    auto promise = std::make_shared<QPromise<ContentsList::TKept>>();
-    auto *reading = new QFutureWatcher<ContentsList::TKept>(this);
+    auto promise = std::make_shared<QPromise<TListRead>>();
+    auto *reading = new QFutureWatcher<TListRead>(this);
     // This object's child: gone with it, so no result arrives at an object
     // that is no more.
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading, about] {
@@ -201,8 +210,8 @@ void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
         if (FEnded)
             return;
         if (reading->future().resultCount() > 0) {
-            const ContentsList::TKept kept = reading->result();
-            Dialogs::guarded([&] { ContentsParsed(about, kept); });
+            const TListRead read = reading->result();
+            Dialogs::guarded([&] { ContentsRead(about, read); });
         }
         NewChaptersRoundEnded();
     });
@@ -211,12 +220,61 @@ void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     QThreadPool::globalInstance()->start([promise, body = a.body, contentType = a.contentType, page = base.toString(), book = a.book] {
         promise->start();
         try {
-            promise->addResult(ContentsList::Keep(ContentsList::Parse(ContentsList::Decode(body, contentType), page, book)));
+            const ContentsList::TChapters list = ContentsList::Parse(ContentsList::Decode(body, contentType), page, book);
+            promise->addResult(TListRead{ContentsList::Keep(list), list.nextPage});
         } catch (...) {
             // Out of memory on a page beyond reason: no list, nothing counted.
         }
         promise->finish();
     });
+}
+
+void TNewChapters::ContentsRead(const TUpdateChecker::TAnswer &a, const TListRead &read)
+{
+    auto it = FPaged.find(a.book);
+    if (it == FPaged.end() || it->asked != a.contents) {
+        if (read.nextPage.isEmpty()) {
+            FPaged.remove(a.book);
+            ContentsParsed(a, read.kept);
+            return;
+        }
+        it = FPaged.insert(a.book, TPagedList{a, {}, {ContentsList::Bare(a.contents.toString())}, {}});
+    }
+    // A chapter listed on two pages keeps its first place.
+    TPagedList &list = *it;
+    QSet<quint64> known(list.kept.keys.cbegin(), list.kept.keys.cend());
+    for (const quint64 key : read.kept.keys) {
+        if (!known.contains(key)) {
+            known.insert(key);
+            list.kept.keys.append(key);
+        }
+    }
+    if (!read.kept.newest.isEmpty()) {
+        list.kept.newest = read.kept.newest;
+        list.kept.newestTitle = read.kept.newestTitle;
+    }
+    if (!read.nextPage.isEmpty() && !list.seen.contains(read.nextPage) && list.seen.size() < kMostListPages && FUpdateChecker) {
+        const QUrl base = a.answeredFrom.isValid() ? a.answeredFrom : a.contents;
+        const QUrl next(base.scheme() + QStringLiteral("://") + read.nextPage);
+        list.seen.insert(read.nextPage);
+        list.asked = next;
+        if (FUpdateChecker->Check({TUpdateChecker::TJob{a.book, next, {}, {}, false}}) > 0)
+            return;
+    }
+    PagedListEnded(a.book);
+}
+
+void TNewChapters::PagedListEnded(const QString &book)
+{
+    TPagedList list = FPaged.take(book);
+    // The first page of a list in pages often stays the same while its
+    // last grows: it is asked whole every time, never "if changed".
+    list.first.etag.clear();
+    list.first.lastModified.clear();
+    if (!list.kept.keys.isEmpty())
+        ContentsParsed(list.first, list.kept);
+    else
+        CountNewChapters(book, 0);
 }
 
 void TNewChapters::ContentsParsed(const TUpdateChecker::TAnswer &a, const ContentsList::TKept &kept)

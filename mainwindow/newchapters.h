@@ -5,6 +5,7 @@
 #include "updatestore.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
@@ -82,6 +83,22 @@ private:
     // got chapters since 检查更新 (-1: it was not asked).
     int FContentsParsing = 0, FRoundGrown = -1;
     void ContentsParsed(const TUpdateChecker::TAnswer &answer, const ContentsList::TKept &kept);
+    // A contents page sent in pages (下一页 …) is read to its last page
+    // before it is counted: the newest chapters are on the last.
+    static constexpr int kMostListPages = 50;
+    struct TListRead {
+        ContentsList::TKept kept;
+        QString nextPage; // bare
+    };
+    struct TPagedList {
+        TUpdateChecker::TAnswer first; // the first page's answer, without its body
+        ContentsList::TKept kept;      // every page's so far
+        QSet<QString> seen;
+        QUrl asked; // the page asked now
+    };
+    QHash<QString, TPagedList> FPaged;
+    void ContentsRead(const TUpdateChecker::TAnswer &answer, const TListRead &read);
+    void PagedListEnded(const QString &book);
     void CountNewChapters(const QString &book, int grown);
     void NewChaptersRoundEnded();
     // The counts known, into the start page shown (every book when book is empty).

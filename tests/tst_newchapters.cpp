@@ -54,6 +54,7 @@ private slots:
     void unchangedAnswersAndTheCountGoneOnceRead();
     void countedAgainWhenReadingOnAndNewsToldApart();
     void aLargePageReadAsidePromptlyKept();
+    void aListInPagesCountedToItsLastPage();
 
 private:
     QString book(const QString &name) const { return QStringLiteral("127.0.0.1:%1/%2").arg(FServer.port()).arg(name); }
@@ -94,6 +95,22 @@ void TestNewChapters::initTestCase()
     f.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("sid=reader; Path=/"));
     FServer.route("/f/1.html", f);
     FServer.route("/f/", TestHttpServer::Response{200, "text/html", {}, {}, true});
+    // p: a list in three pages; the newest chapters on the last.
+    for (int n = 1; n <= 7; ++n)
+        FServer.route("/p/" + QByteArray::number(n) + ".html", chapter(QStringLiteral("p"), {}, n, QStringLiteral("./")));
+    auto listPage = [](int from, int to, const QString &next) {
+        QString html = QStringLiteral("<title>目录</title>");
+        for (int n = from; n <= to; ++n)
+            html += QStringLiteral("<dd><a href='%1.html'>%2</a></dd>").arg(n).arg(chapterTitle(n));
+        if (!next.isEmpty())
+            html += QStringLiteral("<a href='%1'>下一页</a>").arg(next);
+        return html.toUtf8();
+    };
+    TestHttpServer::Response p1{200, "text/html; charset=utf-8", listPage(1, 3, QStringLiteral("index_2.html")), {}, false};
+    p1.headers << qMakePair(QByteArray("ETag"), QByteArray("\"p-1\""));
+    FServer.route("/p/", p1);
+    FServer.route("/p/index_2.html", listPage(4, 6, QStringLiteral("/p/index_3.html")));
+    FServer.route("/p/index_3.html", listPage(7, 7, QStringLiteral("index_2.html")) + "<a href='/p/'>上一页</a>");
     FServer.route("/site.html", "<title>别人的网页</title><a id=check href='rc:gengxin'>检查更新</a>");
 }
 
@@ -326,6 +343,28 @@ void TestNewChapters::aLargePageReadAsidePromptlyKept()
     }, 8000));
     QVERIFY(waitForCounts(h, {{QStringLiteral("rc:Del0"), {QStringLiteral("新2章"), chapterTitle(5)}}}, 3000));
     QVERIFY(h.errors.isEmpty());
+}
+
+// A list sent in pages is read to its last page, where its newest chapters
+// are, and its first page is asked whole every time (it stays the same while
+// the last one grows).
+void TestNewChapters::aListInPagesCountedToItsLastPage()
+{
+    LektoHarness h;
+    h.checksNewChapters = true;
+    h.open();
+    QVERIFY(h.type(FServer.url(QStringLiteral("/p/2.html"))));
+    QVERIFY(h.type(QStringLiteral("rc:GoStart")));
+    QVERIFY(waitForCounts(h, {{QStringLiteral("rc:Del0"), {QStringLiteral("新5章"), chapterTitle(7)}}}));
+    QCOMPARE(requestsFor("/p/index_2.html"), 1);
+    QCOMPARE(requestsFor("/p/index_3.html"), 1);
+    // Asked again: page 1 without "if changed", and every page once more.
+    QVERIFY(h.mouseClick(QStringLiteral("#lekto-check"), Qt::LeftButton, false));
+    QVERIFY(waitUntil([&] { return requestsFor("/p/index_3.html") == 2; }, 20000));
+    for (const auto &r : FServer.requests())
+        if (r.path == "/p/")
+            QVERIFY(!r.headers.contains("if-none-match"));
+    QVERIFY(waitForCounts(h, {{QStringLiteral("rc:Del0"), {QStringLiteral("新5章"), chapterTitle(7)}}}));
 }
 
 LEKTO_WEB_TEST_MAIN(TestNewChapters)
