@@ -4,6 +4,7 @@
 // are and how they meet.
 #include "lekto.h"
 
+#include "booksaver.h"
 #include "chapterturns.h"
 #include "dialogs.h"
 #include "downloadsui.h"
@@ -86,4 +87,12 @@ void TFLekto::AssembleFeatures()
     // ---- the page taking the keyboard once loaded
     FPageFocus = new TPageFocus(*WB1, *EdUrl, *this, this);
     FPageFocus->KeepIn(FFindBar);
+
+    // ---- a whole book saved to one file
+    // Its chapters are kept beside the history; where a book's contents
+    // are, the new-chapter counts know from its chapters.
+    FBookSaver = new TBookSaver(*WB1, *this, *Panel1, SideFile(QStringLiteral("Lekto.ini")),
+                                SideFile(QString::fromLatin1(TBookStore::kFolderName)),
+                                [this](const QString &page) { return FNewChapters->ContentsOf(page); }, this);
+    connect(FBookSaver, &TBookSaver::passingHint, FHintLine, &THintLine::ShowPassingHint);
 }

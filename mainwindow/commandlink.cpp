@@ -30,7 +30,7 @@ struct Word {
 };
 
 // In the order they are tested.
-constexpr std::array<Word, 8> kExact = {{
+constexpr std::array<Word, 9> kExact = {{
     {"clearbm", TCommandKind::ClearBm},
     {"readme", TCommandKind::ReadMe},
     {"gostart", TCommandKind::GoStart},
@@ -39,6 +39,7 @@ constexpr std::array<Word, 8> kExact = {{
     {"weiyuetiqian", TCommandKind::Weiyuetiqian},
     {"gengxin", TCommandKind::CheckNewChapters},
     {"readingsettings", TCommandKind::ReadingSettings},
+    {"clearbooks", TCommandKind::ClearBooks},
 }};
 constexpr std::array<Word, 8> kIndexed = {{
     {"del", TCommandKind::Del},

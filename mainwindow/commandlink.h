@@ -10,6 +10,7 @@ enum class TCommandKind {
     Del, L2Del, Yangfei, Jianzhu, FJianzhu, Yiyue, FYiyue, Shuqian,
     CheckNewChapters, // asks now whether the books have new chapters
     ReadingSettings, // the reading view's settings panel (help page)
+    ClearBooks, // empties the chapters kept for whole books saved (help page)
 };
 
 struct TCommandLink {

@@ -44,6 +44,8 @@ TKeyCommand WindowKeyCommand(int key, Qt::KeyboardModifiers modifiers)
     // "+" is Shift+= on most keyboards.
     if (m == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_Plus || key == Qt::Key_Equal))
         return TKeyCommand::ZoomIn;
+    if (m == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_S)
+        return TKeyCommand::SaveBook;
     if (m == Qt::NoModifier) {
         switch (key) {
         case Qt::Key_F5: return TKeyCommand::Refresh;

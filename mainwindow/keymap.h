@@ -30,6 +30,7 @@ enum class TKeyCommand {
     // The reading view.
     ToggleReading,    // F9
     NextReadingTheme, // Shift+F9
+    SaveBook,         // Ctrl+Shift+S: the whole book to one file
 };
 
 // Keys the window takes before the focused control (the page, the address

@@ -2,6 +2,7 @@
 // taken whether the page, the address box or a button has the focus.
 #include "lekto.h"
 
+#include "booksaver.h"
 #include "chapterturns.h"
 #include "dialogs.h"
 #include "findbar.h"
@@ -114,6 +115,10 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::ZoomReset: FZoomKeys->Step(0); return true;
     case TKeyCommand::ToggleReading: FReadingView->Toggle(); return true;
     case TKeyCommand::NextReadingTheme: FReadingView->NextTheme(); return true;
+    case TKeyCommand::SaveBook:
+        // After the key, as printing: the dialog is modal.
+        QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FBookSaver->Start(); }); });
+        return true;
     case TKeyCommand::Print:
         // After the key: the print dialog is modal, and the key is still on its way.
         QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FPrinting->PrintPage(); }); });

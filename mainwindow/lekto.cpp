@@ -1,5 +1,6 @@
 #include "lekto.h"
 
+#include "booksaver.h"
 #include "chapterturns.h"
 #include "commandlink.h"
 #include "dialogs.h"
@@ -324,6 +325,8 @@ void TFLekto::Shutdown()
     // the engine still runs.
     if (FDownloadsUi)
         FDownloadsUi->Shutdown();
+    if (FBookSaver)
+        FBookSaver->Shutdown();
 }
 
 QString TFLekto::SideFile(const QString &name) const
@@ -336,7 +339,8 @@ void TFLekto::closeEvent(QCloseEvent *event)
     // Only the reader's own close asks; an end the session or a signal
     // asks for goes through as before.
     emit endingChanged(true);
-    if (event->spontaneous() && FDownloadsUi && !FDownloadsUi->MayClose()) {
+    if (event->spontaneous()
+        && ((FDownloadsUi && !FDownloadsUi->MayClose()) || (FBookSaver && !FBookSaver->MayClose()))) {
         event->ignore();
         emit endingChanged(false);
         return;

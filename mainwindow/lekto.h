@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TBookSaver;
 class TDownloadsUi;
 class THintLine;
 class TFindBar;
@@ -157,6 +158,9 @@ public:
 
     // the page taking the keyboard once loaded
     TPageFocus *FPageFocus = nullptr;
+
+    // a whole book saved to one file
+    TBookSaver *FBookSaver = nullptr;
 
 signals:
     // The window begins to close (true), or the reader called the close

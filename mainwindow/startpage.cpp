@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "lektohistory.h"
 #include "listingguard.h"
+#include "booksaver.h"
 #include "readingview.h"
 
 #include <QtWidgets/QPlainTextEdit>
@@ -27,6 +28,7 @@ const char *const kHelpLines[] = {
     "<tr><td>·←/→：上一章/下一章（纯净模式下也可用）</td></tr>",
     "<tr><td>·Ctrl+F：在本页查找（F3：下一个，Shift+F3：上一个）</td></tr>",
     "<tr><td>·Ctrl+P：打印本页（也可打印为PDF）</td></tr>",
+    "<tr><td>·Ctrl+Shift+S：保存全本（整本书存为一个 TXT 或 EPUB 文件；下载过的章节留在本机，再次保存只下载缺少的；<a href=\"rc:ClearBooks\">清空下载过的章节</a>）</td></tr>",
     "<tr><td>·F9：阅读视图（只显示章节正文，开关会记住）；Shift+F9：换配色（白天/护眼/羊皮纸/夜间）；<a href=\"rc:ReadingSettings\">阅读视图设置</a></td></tr>",
     "",
     "<tr><td>&nbsp;</td></tr>",
@@ -196,6 +198,9 @@ bool TFLekto::RunCommandLink(const QString &url)
         return true;
     case K::CheckNewChapters:
         FNewChapters->CheckNewChapters(true);
+        return true;
+    case K::ClearBooks:
+        FBookSaver->ClearStore();
         return true;
     case K::ReadingSettings:
         FReadingView->ShowPanel();

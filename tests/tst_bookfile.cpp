@@ -2,6 +2,7 @@
 // exact bytes, EPUB that a checker accepts, a save that fails losing nothing,
 // and a store that reads a damaged chapter as none.
 #include "bookfile.h"
+#include "epubcheck.h"
 #include "bookstore.h"
 
 #include <QtCore/QDir>
@@ -123,36 +124,6 @@ QByteArray entryBytes(const QList<TEntry> &entries, const QString &name)
         if (e.name == name)
             return e.bytes;
     return {};
-}
-
-// Runs epubcheck on a file; its verdict and what it said.
-bool epubcheck(const QString &path, QString *said)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("epubcheck"));
-    if (program.isEmpty()) {
-        *said = QStringLiteral("epubcheck is not installed (Debian package epubcheck)");
-        return false;
-    }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // Debian installs it as the jar itself, run through binfmt_misc where
-    // that is set up; containers often lack it, so the jar is given to java.
-    if (fileBytes(program).startsWith("PK\x03\x04"))
-        p.start(QStringLiteral("java"), {QStringLiteral("-jar"), QFileInfo(program).canonicalFilePath(), path});
-    else
-        p.start(program, {path});
-    if (!p.waitForStarted()) {
-        *said = QStringLiteral("epubcheck could not be started: ") + p.errorString();
-        return false;
-    }
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        *said = QStringLiteral("epubcheck did not finish in 90 s");
-        return false;
-    }
-    *said = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Runs fn as a user who cannot write the folder (root can write anywhere:

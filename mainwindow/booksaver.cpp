@@ -1,0 +1,509 @@
+#include "booksaver.h"
+
+#include "bookkey.h"
+#include "bookpagereader.h"
+#include "booksavedialog.h"
+#include "booksavepanel.h"
+#include "browserview.h"
+#include "contentslist.h"
+#include "dialogs.h"
+#include "viewreading.h"
+
+#include <QtConcurrent/QtConcurrent>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPromise>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+
+namespace {
+
+QUrl whole(const QUrl &like, const QString &bare)
+{
+    return QUrl(like.scheme() + QStringLiteral("://") + bare);
+}
+
+// A file name the desktop takes: no folder separators or characters
+// Windows refuses, not empty.
+QString fileNameOf(const QString &title)
+{
+    QString name = title;
+    static const QString bad = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name) {
+        if (bad.contains(c) || c.unicode() < 0x20)
+            c = u'_';
+    }
+    name = name.trimmed().left(80);
+    return name.isEmpty() ? QStringLiteral("全本") : name;
+}
+
+QString timeLeft(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    if (s < 60)
+        return QStringLiteral("约 %1 秒").arg(std::max<qint64>(s, 1));
+    if (s < 3600)
+        return QStringLiteral("约 %1 分钟").arg((s + 59) / 60);
+    return QStringLiteral("约 %1 小时 %2 分").arg(s / 3600).arg((s % 3600) / 60);
+}
+
+struct TParsed {
+    QStringList links, titles;
+    QString nextPage, title, author;
+};
+
+} // namespace
+
+TBookSaver::TBookSaver(TBrowserView &view, QWidget &window, QWidget &pageArea, const QString &settingsFile,
+                       const QString &storeFolder, std::function<QUrl(const QString &page)> contentsOf, QObject *parent)
+    : QObject(parent), FView(view), FWindow(window), FSettingsFile(settingsFile), FContentsOf(std::move(contentsOf)),
+      FStore(storeFolder), FFetcher(new TBookFetcher(this)), FReader(new TBookPageReader(this)),
+      FPanel(new TBookSavePanel(pageArea))
+{
+    QSettings settings(FSettingsFile, QSettings::IniFormat);
+    FFetcher->SetPauseMs(settings.value(QStringLiteral("bookSave/pauseMs"), TBookFetcher::kDefaultPauseMs).toInt());
+    FFetcher->SetUserAgent(FView.UserAgent());
+    connect(FFetcher, &TBookFetcher::fetched, this,
+            [this](const TBookFetcher::TAnswer &a) { Dialogs::guarded([&] { fetched(a); }); });
+    connect(FReader, &TBookPageReader::read, this,
+            [this](quint64, const Reading::TChapter &c) { Dialogs::guarded([&] { chapterRead(c); }); });
+    connect(FPanel, &TBookSavePanel::cancelClicked, this, [this] { Dialogs::guarded([this] { Cancel(); }); });
+    connect(FPanel, &TBookSavePanel::retryClicked, this, [this] { Dialogs::guarded([this] { startChapters(); }); });
+    connect(FPanel, &TBookSavePanel::folderClicked, this, [this] {
+        Dialogs::guarded([this] { Dialogs::openExternal(QUrl::fromLocalFile(QFileInfo(FPath).absolutePath()).toString()); });
+    });
+
+    // A save the last run did not finish (closed or killed) is told once.
+    QFile pending(QDir(FStore.Folder()).filePath(QString::fromLatin1(kPendingFile)));
+    if (pending.open(QIODevice::ReadOnly)) {
+        const QJsonObject o = QJsonDocument::fromJson(pending.read(64 * 1024)).object();
+        const QString title = o.value(QStringLiteral("title")).toString().left(80);
+        if (!title.isEmpty()) {
+            QTimer::singleShot(1500, this, [this, title] {
+                emit passingHint(QStringLiteral("《%1》上次没有保存完：打开它的目录页或章节，按 Ctrl+Shift+S 继续，已下载的章节不再下载。").arg(title));
+            });
+        }
+    }
+}
+
+TBookSaver::~TBookSaver()
+{
+    Shutdown();
+}
+
+void TBookSaver::Start()
+{
+    if (FShutDown)
+        return;
+    if (Busy()) {
+        emit passingHint(QStringLiteral("正在保存《%1》：请等它完成，或先取消。").arg(FMeta.title));
+        return;
+    }
+    const THtmlDocument2 *doc = FView.Doc2();
+    const QUrl page = doc ? QUrl(doc->URL) : QUrl();
+    if (!doc || doc->IsErrorPage || (page.scheme() != u"http" && page.scheme() != u"https")) {
+        emit passingHint(QStringLiteral("保存全本：请先打开一本书的目录页或它的一章。"));
+        return;
+    }
+    const TChapterLinks &links = doc->chapter;
+    const bool chapter = !links.next.isEmpty() || !links.previous.isEmpty();
+    FCurrentPage = chapter ? page : QUrl();
+    FContents = page;
+    if (chapter) {
+        FContents = !links.contents.isEmpty() ? links.contents : FContentsOf(page.toString());
+        if (FContents.isEmpty())
+            FContents = whole(page, BookKey::Split(page.toString()).book + u'/');
+    }
+    FBook = BookKey::Split((chapter ? page : FContents).toString()).book;
+    FMeta = BookFile::TMeta{};
+    FMeta.source = FContents;
+    FItems.clear();
+    FListed.clear();
+    FListPagesSeen = {ContentsList::Bare(FContents.toString())};
+    FRules = FView.Reading().Rules();
+    FPhase = TPhase::Contents;
+    ++FSerial;
+    FFetcher->Fetch(FContents);
+    FPanel->ShowWork(QStringLiteral("保存全本：正在读取目录…"), 0, 0, FContents.toString());
+}
+
+void TBookSaver::fetched(const TBookFetcher::TAnswer &answer)
+{
+    if (FPhase == TPhase::Chapters) {
+        chapterPage(answer);
+        return;
+    }
+    if (FPhase != TPhase::Contents)
+        return;
+    if (!answer.ok) {
+        end(QStringLiteral("无法读取目录页（%1）：没有保存。").arg(answer.error), QString(), false);
+        return;
+    }
+    // Decoding and reading a large list is work for another thread.
+    const quint64 serial = FSerial;
+    const QString book = FBook;
+    const QUrl from = answer.answeredFrom.isValid() ? answer.answeredFrom : answer.asked;
+    QtConcurrent::run([body = answer.body, type = answer.contentType, from, book] {
+        const QString html = ContentsList::Decode(body, type);
+        ContentsList::TChapters list = ContentsList::Parse(html, from.toString(), book);
+        const ContentsList::TBookInfo info = ContentsList::BookInfo(html);
+        return TParsed{std::move(list.links), std::move(list.titles), list.nextPage, info.title, info.author};
+    }).then(this, [this, serial, from](const TParsed &p) {
+        if (current(serial))
+            Dialogs::guarded([&] { contentsRead(from, p.links, p.titles, p.nextPage, p.title, p.author); });
+    });
+}
+
+void TBookSaver::contentsRead(const QUrl &from, const QStringList &links, const QStringList &titles,
+                              const QString &nextPage, const QString &title, const QString &author)
+{
+    if (FMeta.title.isEmpty())
+        FMeta.title = title;
+    if (FMeta.author.isEmpty())
+        FMeta.author = author;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (!FListed.contains(links[i])) {
+            FListed.insert(links[i]);
+            FItems.append({whole(from, links[i]), titles.value(i), false});
+        }
+    }
+    if (!nextPage.isEmpty() && !FListPagesSeen.contains(nextPage) && FListPagesSeen.size() < kMostListPages) {
+        FListPagesSeen.insert(nextPage);
+        FFetcher->Fetch(whole(from, nextPage));
+        FPanel->ShowWork(QStringLiteral("保存全本：正在读取目录第 %1 页…（已找到 %2 章）").arg(FListPagesSeen.size()).arg(FItems.size()),
+                         0, 0, whole(from, nextPage).toString());
+        return;
+    }
+    if (FItems.isEmpty()) {
+        end(QStringLiteral("目录页上没有找到章节：没有保存。"), QString(), false);
+        return;
+    }
+    // Without a name on the page, the book is named after its first chapter's site title.
+    if (FMeta.title.isEmpty())
+        FMeta.title = FItems.first().title;
+    FPhase = TPhase::Asking;
+    // Out of the answer's handling: the dialog runs an event loop of its own.
+    QTimer::singleShot(0, this, [this, serial = FSerial] {
+        if (current(serial))
+            Dialogs::guarded([this] { ask(); });
+    });
+}
+
+void TBookSaver::ask()
+{
+    QSettings settings(FSettingsFile, QSettings::IniFormat);
+    TBookSaveOffer offer;
+    offer.title = FMeta.title;
+    offer.author = FMeta.author;
+    offer.chapters = int(FItems.size());
+    if (!FCurrentPage.isEmpty()) {
+        const QString at = ContentsList::ChapterOf(FCurrentPage.toString());
+        for (qsizetype i = 0; i < FItems.size(); ++i) {
+            if (ContentsList::Bare(FItems[i].address.toString()) == at) {
+                offer.current = int(i);
+                offer.currentTitle = FItems[i].title;
+                break;
+            }
+        }
+    }
+    offer.format = settings.value(QStringLiteral("bookSave/format")).toString() == u"epub" ? BookFile::TFormat::Epub
+                                                                                          : BookFile::TFormat::Txt;
+    offer.encoding = settings.value(QStringLiteral("bookSave/encoding")).toString() == u"gbk"
+        ? BookFile::TTextEncoding::Gbk
+        : BookFile::TTextEncoding::Utf8Bom;
+    QString folder = settings.value(QStringLiteral("bookSave/folder")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    offer.path = QDir(folder).filePath(QStringLiteral("《%1》").arg(fileNameOf(FMeta.title))
+                                       + (offer.format == BookFile::TFormat::Epub ? QStringLiteral(".epub") : QStringLiteral(".txt")));
+    const quint64 serial = FSerial;
+    const std::optional<TBookSaveChoice> choice = TBookSaveDialog::ask(&FWindow, offer);
+    if (!current(serial))
+        return;
+    if (!choice || (QFileInfo::exists(choice->path)
+                    && !Dialogs::askYesNo(QStringLiteral("保存全本"), QStringLiteral("%1 已存在，要替换它吗？").arg(choice->path)))) {
+        FPhase = TPhase::Idle;
+        FPanel->hide();
+        return;
+    }
+    FFirst = std::clamp(choice->first, 0, int(FItems.size()) - 1);
+    FLast = std::clamp(choice->last, FFirst, int(FItems.size()) - 1);
+    FPath = choice->path;
+    FFormat = choice->format;
+    FEncoding = choice->encoding;
+    settings.setValue(QStringLiteral("bookSave/format"), FFormat == BookFile::TFormat::Epub ? "epub" : "txt");
+    settings.setValue(QStringLiteral("bookSave/encoding"), FEncoding == BookFile::TTextEncoding::Gbk ? "gbk" : "utf8");
+    settings.setValue(QStringLiteral("bookSave/folder"), QFileInfo(FPath).absolutePath());
+    startChapters();
+}
+
+void TBookSaver::startChapters()
+{
+    if (FShutDown || FItems.isEmpty() || FLast < FFirst)
+        return;
+    FPhase = TPhase::Chapters;
+    ++FSerial;
+    FAt = FFirst - 1;
+    FFetchedNow = 0;
+    FToFetch = 0;
+    for (int i = FFirst; i <= FLast; ++i) {
+        FItems[i].failed = false;
+        FToFetch += FStore.Has(FBook, FItems[i].address.toString()) ? 0 : 1;
+    }
+    FClock.start();
+    writePending(true);
+    nextChapter();
+}
+
+void TBookSaver::nextChapter()
+{
+    // Kept chapters are passed over without a request: that is the resume.
+    while (++FAt <= FLast && FStore.Has(FBook, FItems[FAt].address.toString())) {
+    }
+    if (FAt > FLast) {
+        write();
+        return;
+    }
+    FChapterPagesSeen = {ContentsList::Bare(FItems[FAt].address.toString())};
+    FLines.clear();
+    FFoundTitle.clear();
+    FFetcher->Fetch(FItems[FAt].address);
+    showProgress();
+}
+
+void TBookSaver::showProgress()
+{
+    const int all = FLast - FFirst + 1;
+    const int done = FAt - FFirst;
+    QString detail = FItems[FAt].title;
+    // What is left to fetch goes at the pace this save has had.
+    if (FFetchedNow > 0)
+        detail += QStringLiteral("　剩余时间 ") + timeLeft(FClock.elapsed() / FFetchedNow * std::max(0, FToFetch - FFetchedNow));
+    FPanel->ShowWork(QStringLiteral("正在保存《%1》：%2/%3 章").arg(FMeta.title).arg(done).arg(all), done, all, detail);
+}
+
+void TBookSaver::chapterPage(const TBookFetcher::TAnswer &answer)
+{
+    if (!answer.ok) {
+        // A later page of a chapter that did not come fails the chapter too:
+        // half a chapter kept would never be fetched whole.
+        chapterDone(false, answer.error);
+        return;
+    }
+    const quint64 serial = FSerial;
+    const QUrl from = answer.answeredFrom.isValid() ? answer.answeredFrom : answer.asked;
+    QtConcurrent::run([body = answer.body, type = answer.contentType] { return ContentsList::Decode(body, type); })
+        .then(this, [this, serial, from](const QString &html) {
+            if (current(serial) && FPhase == TPhase::Chapters)
+                FReader->Read(html, from);
+        });
+}
+
+void TBookSaver::chapterRead(const Reading::TChapter &chapter)
+{
+    if (FPhase != TPhase::Chapters || FAt < FFirst || FAt > FLast)
+        return;
+    if (!chapter.found) {
+        chapterDone(false, QStringLiteral("页面上没有找到正文"));
+        return;
+    }
+    FLines += chapter.lines;
+    if (FFoundTitle.isEmpty())
+        FFoundTitle = chapter.title;
+    // The chapter's next page, when it is sent in pages.
+    if (chapter.nextIsPage && chapter.next.isValid()) {
+        const QString next = ContentsList::Bare(chapter.next.toString());
+        if (ContentsList::ChapterOf(chapter.next.toString()) == ContentsList::ChapterOf(FItems[FAt].address.toString())
+            && !FChapterPagesSeen.contains(next) && FChapterPagesSeen.size() < kMostChapterPages) {
+            FChapterPagesSeen.insert(next);
+            FFetcher->Fetch(chapter.next);
+            return;
+        }
+    }
+    // Cleaning and keeping go to another thread; the next chapter waits for
+    // them, so that the store and the progress agree.
+    const quint64 serial = FSerial;
+    TBookStore::TChapter text{FItems[FAt].title.isEmpty() ? FFoundTitle : FItems[FAt].title, {}};
+    QtConcurrent::run([store = FStore, rules = FRules, lines = FLines, text, book = FBook,
+                       address = FItems[FAt].address.toString()]() mutable {
+        text.paragraphs = rules.Clean(lines);
+        if (text.paragraphs.isEmpty())
+            return QStringLiteral("页面上没有找到正文");
+        QString error;
+        return store.Keep(book, address, text, &error) ? QString() : (error.isEmpty() ? QStringLiteral("无法保存") : error);
+    }).then(this, [this, serial](const QString &error) {
+        if (current(serial))
+            Dialogs::guarded([&] { chapterDone(error.isEmpty(), error); });
+    });
+}
+
+void TBookSaver::chapterDone(bool kept, const QString &error)
+{
+    if (!kept) {
+        FItems[FAt].failed = true;
+        qInfo("book save: %s failed: %s", qPrintable(FItems[FAt].address.toString()), qPrintable(error));
+    }
+    ++FFetchedNow;
+    nextChapter();
+}
+
+void TBookSaver::write()
+{
+    FPhase = TPhase::Writing;
+    const int all = FLast - FFirst + 1;
+    FPanel->ShowWork(QStringLiteral("正在写入《%1》…").arg(FMeta.title), 0, all, FPath);
+    const QList<TItem> items = FItems.mid(FFirst, all);
+    const quint64 serial = FSerial;
+    FWriting = QtConcurrent::run([store = FStore, items, meta = FMeta, format = FFormat, encoding = FEncoding,
+                                  path = FPath, book = FBook](QPromise<QString> &promise) {
+        promise.setProgressRange(0, int(items.size()));
+        auto writer = BookFile::TWriter::Create(format, path, meta, encoding);
+        if (!writer->Open()) {
+            promise.addResult(writer->Error());
+            return;
+        }
+        int i = 0;
+        for (const TItem &item : items) {
+            if (promise.isCanceled())
+                return; // the writer takes its temporary file with it
+            BookFile::TChapterText chapter;
+            chapter.title = item.title;
+            chapter.address = item.address;
+            if (const auto kept = store.Chapter(book, item.address.toString())) {
+                chapter.paragraphs = kept->paragraphs;
+                if (chapter.title.isEmpty())
+                    chapter.title = kept->title;
+            } else {
+                chapter.failed = true;
+            }
+            if (!writer->Add(chapter)) {
+                promise.addResult(writer->Error());
+                return;
+            }
+            promise.setProgressValue(++i);
+        }
+        promise.addResult(writer->Commit() ? QString() : writer->Error());
+    });
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::progressValueChanged, this, [this, all, serial](int done) {
+        if (current(serial))
+            FPanel->ShowWork(QStringLiteral("正在写入《%1》…").arg(FMeta.title), done, all, FPath);
+    });
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        if (!current(serial) || FWriting.isCanceled() || FWriting.resultCount() == 0)
+            return;
+        Dialogs::guarded([this] {
+            const QString error = FWriting.result();
+            if (!error.isEmpty()) {
+                end(QStringLiteral("没有保存《%1》：%2").arg(FMeta.title, error), QString(), false);
+                return;
+            }
+            int failed = 0;
+            for (int i = FFirst; i <= FLast; ++i)
+                failed += FStore.Has(FBook, FItems[i].address.toString()) ? 0 : 1;
+            FStore.Trim(FBook);
+            QString words = QStringLiteral("已保存《%1》（%2 章）：%3").arg(FMeta.title).arg(FLast - FFirst + 1).arg(FPath);
+            if (failed)
+                words += QStringLiteral("；其中 %1 章下载失败，文中已注明").arg(failed);
+            end(words, FPath, failed > 0);
+        });
+    });
+    watcher->setFuture(FWriting);
+}
+
+void TBookSaver::end(const QString &words, const QString &path, bool offerRetry)
+{
+    int failed = 0;
+    if (!path.isEmpty()) {
+        for (int i = FFirst; i <= FLast; ++i)
+            failed += FItems[i].failed || !FStore.Has(FBook, FItems[i].address.toString()) ? 1 : 0;
+    }
+    FPhase = TPhase::Idle;
+    writePending(false);
+    FPanel->ShowEnd(words, !path.isEmpty(), offerRetry);
+    emit finished(path, failed);
+}
+
+void TBookSaver::Cancel()
+{
+    if (!Busy())
+        return;
+    ++FSerial;
+    FFetcher->CancelAll();
+    FReader->CancelAll();
+    if (FWriting.isRunning())
+        FWriting.cancel();
+    const bool fetching = FPhase == TPhase::Chapters;
+    FPhase = TPhase::Idle;
+    writePending(false);
+    FPanel->ShowEnd(fetching ? QStringLiteral("已取消保存《%1》：已下载的章节留着，再次保存时不再下载。").arg(FMeta.title)
+                             : QStringLiteral("已取消保存全本。"),
+                    false, false);
+    emit finished(QString(), 0);
+}
+
+bool TBookSaver::MayClose()
+{
+    if (FPhase != TPhase::Chapters && FPhase != TPhase::Writing)
+        return true;
+    return Dialogs::askYesNo(QStringLiteral("Lekto"),
+                             QStringLiteral("正在保存《%1》（%2/%3 章）。\n关闭后，已下载的章节留着，下次保存这本书时从中断处继续。\n仍要关闭吗？")
+                                 .arg(FMeta.title)
+                                 .arg(std::max(0, FAt - FFirst))
+                                 .arg(FLast - FFirst + 1));
+}
+
+void TBookSaver::Shutdown()
+{
+    if (FShutDown)
+        return;
+    const bool cutShort = FPhase == TPhase::Chapters || FPhase == TPhase::Writing;
+    FShutDown = true;
+    ++FSerial;
+    FFetcher->CancelAll();
+    FReader->CancelAll();
+    FWriting.cancel();
+    FWriting.waitForFinished();
+    // A save cut short by the end stays pending, to be told at the next start.
+    if (!cutShort)
+        FPhase = TPhase::Idle;
+}
+
+void TBookSaver::ClearStore()
+{
+    if (Busy()) {
+        emit passingHint(QStringLiteral("正在保存全本：保存完或取消后才能清空已下载的章节。"));
+        return;
+    }
+    const qint64 size = FStore.Size();
+    QString error;
+    if (!FStore.Clear(&error)) {
+        Dialogs::errorReport(QStringLiteral("没能清空已下载的章节：") + error);
+        return;
+    }
+    emit passingHint(QStringLiteral("已清空保存全本时下载的章节（%1 MB）。").arg(double(size) / (1024 * 1024), 0, 'f', 1));
+}
+
+void TBookSaver::writePending(bool on)
+{
+    const QString path = QDir(FStore.Folder()).filePath(QString::fromLatin1(kPendingFile));
+    if (!on) {
+        QFile::remove(path);
+        return;
+    }
+    if (!QDir().mkpath(FStore.Folder()))
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("title"), FMeta.title},
+                                             {QStringLiteral("contents"), FContents.toString()},
+                                             {QStringLiteral("book"), FBook}})
+                       .toJson());
+        file.commit();
+    }
+}

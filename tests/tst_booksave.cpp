@@ -1,0 +1,387 @@
+// A whole book saved to one file (Ctrl+Shift+S): on the real engine and
+// network stack, against a book served from 127.0.0.1 in GBK, its contents
+// in two pages, a chapter in two pages, a chapter that is gone and one that
+// is slow.
+#include "booksavedialog.h"
+#include "booksavepanel.h"
+#include "bookkey.h"
+#include "booksaver.h"
+#include "encodetext.h"
+#include "epubcheck.h"
+#include "eventwait.h"
+#include "lektoharness.h"
+#include "testhttpserver.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+namespace {
+
+QString chapterTitle(int n)
+{
+    return QStringLiteral("第%1章 山雨欲来").arg(n);
+}
+
+// Running text enough for the finder to take the page for a chapter.
+QString paragraphs(int n, int page = 1)
+{
+    QString html;
+    for (int i = 1; i <= 12; ++i)
+        html += QStringLiteral("<p>第%1章第%2页第%3段：少年推开柴门，山风吹动檐下的铜铃，远处传来几声犬吠，他想起了母亲说过的话。</p>")
+                    .arg(n)
+                    .arg(page)
+                    .arg(i);
+    return html;
+}
+
+QByteArray gbk(const QString &html)
+{
+    return EncodeText(html, "GBK");
+}
+
+TestHttpServer::Response gbkPage(const QString &html)
+{
+    return TestHttpServer::Response{200, "text/html; charset=gbk", gbk(html), {}, false};
+}
+
+QByteArray chapterHtml(int n, const QString &nextLink, const QString &nextWord, int page = 1)
+{
+    return QStringLiteral("<html><head><title>%1_测试之书</title></head><body><div class=nav><a href='/'>首页</a></div>"
+                          "<h1>%1</h1><div id=content>%2</div>"
+                          "<div class=bottem><a href='%3.html'>上一章</a> <a href='index.html'>目录</a> "
+                          "<a href='%4'>%5</a></div></body></html>")
+        .arg(chapterTitle(n), paragraphs(n, page), QString::number(n - 1), nextLink, nextWord)
+        .toUtf8();
+}
+
+QString readText(const QString &path, const char *charset = nullptr)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    if (!charset)
+        return QString::fromUtf8(bytes);
+    return QStringDecoder(charset).decode(bytes);
+}
+
+} // namespace
+
+class TestBookSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void wholeBookToTxtThenEpubFromKeptChapters();
+    void closedInTheMiddleResumesWithoutFetchingTwice();
+    void contentsWithoutChaptersSavesNothing();
+    void dialogFollowsTheSuffixAndEnterSaves();
+
+private:
+    QString url(const QString &path) const { return FServer.url(path); }
+    int asked(const QByteArray &path) const;
+    // Runs a save from the page shown with the choice given; the file's
+    // path when it ended with one.
+    bool save(LektoHarness &h, const TBookSaveChoice &choice, QString *path = nullptr, int *failed = nullptr,
+              int ms = 60000);
+
+    TestHttpServer FServer;
+    std::optional<TBookSaveChoice> FChoice;
+    TBookSaveOffer FOffered;
+    decltype(TBookSaveDialog::ask) FAsk = TBookSaveDialog::ask;
+};
+
+void TestBookSave::initTestCase()
+{
+    // The list in two pages, in GBK, with its book's name and author.
+    QString list1 = QStringLiteral("<html><head><title>测试之书最新章节_测试之书全文阅读_某某小说网</title></head><body>"
+                                   "<h1>测试之书</h1><p>作&nbsp;&nbsp;者：张三</p><a href='/'>首页</a><dl>");
+    for (int n = 1; n <= 3; ++n)
+        list1 += QStringLiteral("<dd><a href='%1.html'>%2</a></dd>").arg(n).arg(chapterTitle(n));
+    list1 += QStringLiteral("</dl><a href='index_2.html'>下一页</a></body></html>");
+    QString list2 = QStringLiteral("<html><head><title>测试之书</title></head><body><dl>");
+    for (int n = 4; n <= 6; ++n)
+        list2 += QStringLiteral("<dd><a href='%1.html'>%2</a></dd>").arg(n).arg(chapterTitle(n));
+    list2 += QStringLiteral("</dl><a href='index.html'>上一页</a></body></html>");
+    FServer.route("/g/index.html", gbkPage(list1));
+    FServer.route("/g/index_2.html", gbkPage(list2));
+    for (int n = 1; n <= 6; ++n) {
+        if (n == 2 || n == 5)
+            continue;
+        TestHttpServer::Response r = gbkPage(QString::fromUtf8(chapterHtml(n, QStringLiteral("%1.html").arg(n + 1), QStringLiteral("下一章"))));
+        if (n == 6)
+            r.trickleMs = 1500; // a slow one: its second part comes later
+        if (n == 3) // the reader's own cookie, from the page the reader opens
+            r.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("reader=secret; Path=/"));
+        FServer.route("/g/" + QByteArray::number(n) + ".html", r);
+    }
+    // Chapter 2 in two pages; chapter 5 gone.
+    FServer.route("/g/2.html", gbkPage(QString::fromUtf8(chapterHtml(2, QStringLiteral("2_2.html"), QStringLiteral("下一页")))));
+    FServer.route("/g/2_2.html", gbkPage(QString::fromUtf8(chapterHtml(2, QStringLiteral("3.html"), QStringLiteral("下一章"), 2))));
+    FServer.route("/g/5.html", TestHttpServer::Response{404, "text/html", "<h1>404</h1>", {}, false});
+    // A list that names no chapter.
+    FServer.route("/empty/1.html", chapterHtml(1, QStringLiteral("2.html"), QStringLiteral("下一章")));
+    FServer.route("/empty/index.html", QByteArray("<title>空</title><p>本书已下架</p>"));
+
+    TBookSaveDialog::ask = [this](QWidget *, const TBookSaveOffer &offer) {
+        FOffered = offer;
+        return FChoice;
+    };
+}
+
+void TestBookSave::cleanup()
+{
+    FChoice.reset();
+}
+
+// The save's own requests: the engine's (the page the reader opens, the
+// next chapter it fetches ahead) say what they are for, the save's do not.
+static bool ours(const TestHttpServer::Request &r)
+{
+    return !r.headers.contains("sec-fetch-mode");
+}
+
+int TestBookSave::asked(const QByteArray &path) const
+{
+    int n = 0;
+    for (const auto &r : FServer.requests())
+        n += r.path == path && ours(r) ? 1 : 0;
+    return n;
+}
+
+bool TestBookSave::save(LektoHarness &h, const TBookSaveChoice &choice, QString *path, int *failed, int ms)
+{
+    FChoice = choice;
+    bool ended = false;
+    QMetaObject::Connection c = QObject::connect(h.window->FBookSaver, &TBookSaver::finished,
+                                                 [&](const QString &p, int f) {
+                                                     ended = true;
+                                                     if (path)
+                                                         *path = p;
+                                                     if (failed)
+                                                         *failed = f;
+                                                 });
+    QTest::keyClick(h.window->WB1->focusProxy(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    const bool done = waitUntil([&] { return ended; }, ms);
+    QObject::disconnect(c);
+    return done;
+}
+
+void TestBookSave::wholeBookToTxtThenEpubFromKeptChapters()
+{
+    LektoHarness h;
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
+    }
+    h.open();
+    QVERIFY(h.type(url(QStringLiteral("/g/3.html"))));
+
+    const QString txt = h.dir.filePath(QStringLiteral("书.txt"));
+    QString written;
+    int failed = -1;
+    QVERIFY(save(h, TBookSaveChoice{0, 5, txt, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom}, &written, &failed));
+    // What the dialog was offered: the name, the author, both pages of the
+    // list, and the chapter the reader is on.
+    QCOMPARE(FOffered.title, QStringLiteral("测试之书"));
+    QCOMPARE(FOffered.author, QStringLiteral("张三"));
+    QCOMPARE(FOffered.chapters, 6);
+    QCOMPARE(FOffered.current, 2);
+    QCOMPARE(written, txt);
+    QCOMPARE(failed, 1);
+
+    QFile f(txt);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
+    QVERIFY(text.contains(QStringLiteral("测试之书")));
+    QVERIFY(text.contains(QStringLiteral("张三")));
+    // Every chapter in the list's order, its title on a line of its own.
+    qsizetype at = 0;
+    for (int n = 1; n <= 6; ++n) {
+        const qsizetype found = text.indexOf(QStringLiteral("\r\n") + chapterTitle(n) + QStringLiteral("\r\n"), at);
+        QVERIFY2(found > at, qPrintable(chapterTitle(n)));
+        at = found;
+    }
+    // Both pages of chapter 2, indented; nothing of the site's furniture.
+    QVERIFY(text.contains(QStringLiteral("\r\n　　第2章第1页第1段：少年推开柴门")));
+    QVERIFY(text.contains(QStringLiteral("第2章第2页第12段")));
+    QVERIFY(text.contains(QStringLiteral("第6章第1页第12段")));
+    QVERIFY(!text.contains(QStringLiteral("上一章")));
+    QVERIFY(text.contains(QStringLiteral("（本章下载失败：%1）").arg(url(QStringLiteral("/g/5.html")))));
+    // Asked once each; the gone chapter not tried again and again.
+    for (const char *p : {"/g/1.html", "/g/2.html", "/g/2_2.html", "/g/4.html", "/g/6.html", "/g/index_2.html"})
+        QCOMPARE(asked(p), 1);
+    QCOMPARE(asked("/g/5.html"), 1);
+    // The end says so, with a way to try the failed one again.
+    QVERIFY(h.window->FBookSaver->Panel().isVisible());
+    QVERIFY(h.window->FBookSaver->Panel().LbWhat->text().contains(QStringLiteral("1 章下载失败")));
+    QVERIFY(!h.window->FBookSaver->Panel().BtnRetry->isHidden());
+    // No request of the save carried the reader's cookies, which the
+    // engine sends with its own.
+    const auto log = FServer.requests();
+    qsizetype opened = -1;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (log[i].path == "/g/3.html" && opened < 0)
+            opened = i;
+    QVERIFY(opened >= 0);
+    for (qsizetype i = opened + 1; i < log.size(); ++i)
+        if (log[i].path.startsWith("/g/") && ours(log[i]))
+            QVERIFY2(!log[i].headers.value("cookie").contains("reader"), log[i].path);
+
+    // The other format comes from the chapters kept: only the list and the
+    // chapter that failed are asked again.
+    const QString epub = h.dir.filePath(QStringLiteral("书.epub"));
+    QVERIFY(save(h, TBookSaveChoice{0, 5, epub, BookFile::TFormat::Epub, BookFile::TTextEncoding::Utf8Bom}, &written, &failed));
+    QCOMPARE(written, epub);
+    for (const char *p : {"/g/1.html", "/g/2.html", "/g/2_2.html", "/g/4.html", "/g/6.html"})
+        QCOMPARE(asked(p), 1);
+    QCOMPARE(asked("/g/5.html"), 2);
+
+    QuaZip zip(epub);
+    QVERIFY(zip.open(QuaZip::mdUnzip));
+    QVERIFY(zip.goToFirstFile());
+    QCOMPARE(zip.getCurrentFileName(), QStringLiteral("mimetype"));
+    bool chapterTwoWhole = false;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile entry(&zip);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(entry.readAll());
+        chapterTwoWhole |= content.contains(QStringLiteral("第2章第1页第1段")) && content.contains(QStringLiteral("第2章第2页第12段"));
+    }
+    QVERIFY(chapterTwoWhole);
+    zip.close();
+
+    QString said;
+    QVERIFY2(epubcheck(epub, &said), qPrintable(said));
+}
+
+void TestBookSave::closedInTheMiddleResumesWithoutFetchingTwice()
+{
+    // A book of its own: the slow site answers each chapter after a while,
+    // so the window can be closed with some kept and some not.
+    TestHttpServer site;
+    QString list = QStringLiteral("<title>慢书</title><h1>慢书</h1>");
+    for (int n = 1; n <= 8; ++n) {
+        list += QStringLiteral("<a href='%1.html'>%2</a><br>").arg(n).arg(chapterTitle(n));
+        site.route("/s/" + QByteArray::number(n) + ".html", chapterHtml(n, QStringLiteral("%1.html").arg(n + 1), QStringLiteral("下一章")));
+    }
+    site.route("/s/index.html", list.toUtf8());
+    site.delayAnswers(150);
+    auto chaptersAsked = [&] {
+        QHash<QByteArray, int> n;
+        for (const auto &r : site.requests())
+            if (r.path != "/s/index.html" && ours(r))
+                ++n[r.path];
+        return n;
+    };
+
+    LektoHarness h;
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
+    }
+    h.open();
+    QVERIFY(h.type(site.url(QStringLiteral("/s/1.html"))));
+    const QString txt = h.dir.filePath(QStringLiteral("慢书.txt"));
+    FChoice = TBookSaveChoice{0, 7, txt, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom};
+    QTest::keyClick(h.window->WB1->focusProxy(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(waitUntil([&] { return chaptersAsked().size() >= 3; }, 30000));
+    // The reader closes the window in the middle, and says yes when asked.
+    h.yesNoAnswers << true;
+    h.window->close(); // not spontaneous: it asks nothing, and ends the save
+    h.window.reset();
+    QVERIFY(!QFile::exists(txt));
+    // What was kept by then; the chapter on its way was given up.
+    const TBookStore store(h.dir.filePath(QString::fromLatin1(TBookStore::kFolderName)));
+    const QString book = BookKey::Split(site.url(QStringLiteral("/s/1.html"))).book;
+    QSet<int> kept;
+    for (int n = 1; n <= 8; ++n)
+        if (store.Has(book, site.url(QStringLiteral("/s/%1.html").arg(n))))
+            kept.insert(n);
+    QVERIFY(!kept.isEmpty() && kept.size() < 8);
+
+    // The next start says that a save was cut short, and the save goes on
+    // from where it stopped.
+    h.open();
+    QVERIFY(waitUntil([&] { return h.window->pHint->Caption().contains(QStringLiteral("上次没有保存完")); }, 10000));
+    QVERIFY(h.type(site.url(QStringLiteral("/s/4.html"))));
+    QString written;
+    QVERIFY(save(h, *FChoice, &written));
+    QCOMPARE(written, txt);
+    const auto after = chaptersAsked();
+    int twice = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const QByteArray p = "/s/" + QByteArray::number(n) + ".html";
+        QVERIFY2(after.value(p) == 1 || (!kept.contains(n) && after.value(p) == 2), p);
+        twice += after.value(p) == 2 ? 1 : 0;
+    }
+    QVERIFY(twice <= 1);
+    const QString text = readText(txt);
+    for (int n = 1; n <= 8; ++n)
+        QVERIFY(text.contains(QStringLiteral("第%1章第1页第12段").arg(n)));
+    QVERIFY(!text.contains(QStringLiteral("下载失败")));
+}
+
+void TestBookSave::contentsWithoutChaptersSavesNothing()
+{
+    LektoHarness h;
+    h.open();
+    QVERIFY(h.type(url(QStringLiteral("/empty/1.html"))));
+    FOffered = {};
+    QString written = QStringLiteral("?");
+    QVERIFY(save(h, TBookSaveChoice{0, 0, h.dir.filePath(QStringLiteral("空.txt")), BookFile::TFormat::Txt,
+                                    BookFile::TTextEncoding::Utf8Bom},
+                 &written));
+    QVERIFY(written.isEmpty());
+    QCOMPARE(FOffered.chapters, 0); // never asked
+    QVERIFY(h.window->FBookSaver->Panel().LbWhat->text().contains(QStringLiteral("没有找到章节")));
+    QVERIFY(!QFile::exists(h.dir.filePath(QStringLiteral("空.txt"))));
+}
+
+void TestBookSave::dialogFollowsTheSuffixAndEnterSaves()
+{
+    TBookSaveOffer offer;
+    offer.title = QStringLiteral("测试之书");
+    offer.chapters = 10;
+    offer.current = 3;
+    offer.path = QStringLiteral("/tmp/《测试之书》.txt");
+    TBookSaveDialog d(offer, nullptr);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(QApplication::focusWidget(), d.EdPath);
+    // The suffix typed picks the format; the format picked puts its suffix on.
+    d.EdPath->selectAll();
+    QTest::keyClicks(d.EdPath, QStringLiteral("/tmp/book.epub"));
+    QCOMPARE(d.CbFormat->currentIndex(), 1);
+    QVERIFY(!d.CbEncoding->isEnabled());
+    d.CbFormat->setCurrentIndex(0);
+    emit d.CbFormat->activated(0);
+    QCOMPARE(d.EdPath->text(), QStringLiteral("/tmp/book.txt"));
+    // A number touched means that range.
+    d.SpFrom->setValue(2);
+    d.SpTo->setValue(5);
+    d.EdPath->setFocus();
+    QTest::keyClick(d.EdPath, Qt::Key_Return);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const TBookSaveChoice c = d.Choice();
+    QCOMPARE(c.first, 1);
+    QCOMPARE(c.last, 4);
+    QCOMPARE(c.format, BookFile::TFormat::Txt);
+    QCOMPARE(c.path, QStringLiteral("/tmp/book.txt"));
+}
+
+LEKTO_WEB_TEST_MAIN(TestBookSave)
+#include "tst_booksave.moc"
