@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
@@ -159,9 +160,14 @@ TBookSaveChoice TBookSaveDialog::Choice() const
     c.path = EdPath->text().trimmed();
     c.format = BookFile::FormatOf(c.path, CbFormat->currentIndex() == 1 ? BookFile::TFormat::Epub
                                                                         : BookFile::TFormat::Txt);
-    // A name typed without a suffix gets the format's.
+    // A name typed without a suffix gets the format's; a name without a
+    // folder goes where the file was proposed.
     if (QFileInfo(c.path).suffix().isEmpty())
         c.path += suffixOf(c.format);
+    if (QFileInfo(c.path).isRelative() && !c.path.startsWith(u'~'))
+        c.path = QFileInfo(FOffer.path).dir().filePath(c.path);
+    else if (c.path.startsWith(QStringLiteral("~/")))
+        c.path = QDir::home().filePath(c.path.mid(2));
     c.encoding = CbEncoding->currentIndex() == 1 ? BookFile::TTextEncoding::Gbk : BookFile::TTextEncoding::Utf8Bom;
     const int last = std::max(0, FOffer.chapters - 1);
     switch (Range->checkedId()) {

@@ -292,6 +292,15 @@ void TBookFetcher::TState::start(const QString &key)
         outcome->timedOut = true;
         stop();
     });
+    // A site that sends a byte now and then never falls silent for long
+    // enough: a try also has a time of its own.
+    auto *whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    whole->start(4 * timeout);
+    QObject::connect(whole, &QTimer::timeout, reply, [outcome, stop] {
+        outcome->timedOut = true;
+        stop();
+    });
     // Checked as the bytes come: a page larger than any chapter is cut off
     // when it shows itself so, not read to its end.
     auto check = [reply, outcome, stop, idle, timeout](qint64 received, qint64 total) {

@@ -20,7 +20,7 @@ class TBookFetcher : public QObject
 
 public:
     static constexpr int kTries = 3;
-    static constexpr int kTimeoutMs = 30000;
+    static constexpr int kTimeoutMs = 30000; // without a byte; a try takes at most four times this in all
     static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
     static constexpr int kDefaultPauseMs = 1000;
     // Retry-After beyond this is not waited for: the page fails.

@@ -2,6 +2,7 @@
 
 #include "bookkey.h"
 #include "bookpagereader.h"
+#include "chapterlinks.h"
 #include "booksavedialog.h"
 #include "booksavepanel.h"
 #include "browserview.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 namespace {
@@ -82,7 +84,9 @@ TBookSaver::TBookSaver(TBrowserView &view, QWidget &window, QWidget &pageArea, c
     if (pending.open(QIODevice::ReadOnly)) {
         const QJsonObject o = QJsonDocument::fromJson(pending.read(64 * 1024)).object();
         const QString title = o.value(QStringLiteral("title")).toString().left(80);
-        if (!title.isEmpty()) {
+        if (!title.isEmpty() && !o.value(QStringLiteral("told")).toBool()) {
+            pending.close();
+            writePending(true, o, true);
             QTimer::singleShot(1500, this, [this, title] {
                 emit passingHint(QStringLiteral("《%1》上次没有保存完：打开它的目录页或章节，按 Ctrl+Shift+S 继续，已下载的章节不再下载。").arg(title));
             });
@@ -110,19 +114,26 @@ void TBookSaver::Start()
         return;
     }
     const TChapterLinks &links = doc->chapter;
-    const bool chapter = !links.next.isEmpty() || !links.previous.isEmpty();
+    // A contents page sent in pages has a 下一页 to turn to, as a chapter
+    // has: it is told by the many pages of its book it lists.
+    const QUrl known = FContentsOf(page.toString());
+    const bool contentsHere = ChapterLinks::IsContentsPage(links, known) || links.linksIntoBook >= ChapterLinks::kContentsLinks;
+    const bool chapter = !contentsHere && (!links.next.isEmpty() || !links.previous.isEmpty());
     FCurrentPage = chapter ? page : QUrl();
     FContents = page;
     if (chapter) {
-        FContents = !links.contents.isEmpty() ? links.contents : FContentsOf(page.toString());
-        if (FContents.isEmpty())
+        // Only a contents page on the chapter's own site: a page's 目录 link
+        // may lead anywhere, into the reader's own network too.
+        FContents = !links.contents.isEmpty() ? links.contents : known;
+        if (FContents.isEmpty() || !ChapterLinks::SameSite(page, FContents))
             FContents = whole(page, BookKey::Split(page.toString()).book + u'/');
     }
     FBook = BookKey::Split((chapter ? page : FContents).toString()).book;
     FMeta = BookFile::TMeta{};
     FMeta.source = FContents;
     FItems.clear();
-    FListed.clear();
+    FRawLinks.clear();
+    FRawTitles.clear();
     FListPagesSeen = {ContentsList::Bare(FContents.toString())};
     FRules = FView.Reading().Rules();
     FPhase = TPhase::Contents;
@@ -148,10 +159,14 @@ void TBookSaver::fetched(const TBookFetcher::TAnswer &answer)
     const QString book = FBook;
     const QUrl from = answer.answeredFrom.isValid() ? answer.answeredFrom : answer.asked;
     QtConcurrent::run([body = answer.body, type = answer.contentType, from, book] {
-        const QString html = ContentsList::Decode(body, type);
-        ContentsList::TChapters list = ContentsList::Parse(html, from.toString(), book);
-        const ContentsList::TBookInfo info = ContentsList::BookInfo(html);
-        return TParsed{std::move(list.links), std::move(list.titles), list.nextPage, info.title, info.author};
+        try {
+            const QString html = ContentsList::Decode(body, type);
+            ContentsList::TChapters list = ContentsList::Parse(html, from.toString(), book);
+            const ContentsList::TBookInfo info = ContentsList::BookInfo(html);
+            return TParsed{std::move(list.links), std::move(list.titles), list.nextPage, info.title, info.author};
+        } catch (...) {
+            return TParsed{}; // out of memory on a page beyond reason: no chapters
+        }
     }).then(this, [this, serial, from](const TParsed &p) {
         if (current(serial))
             Dialogs::guarded([&] { contentsRead(from, p.links, p.titles, p.nextPage, p.title, p.author); });
@@ -166,10 +181,8 @@ void TBookSaver::contentsRead(const QUrl &from, const QStringList &links, const 
     if (FMeta.author.isEmpty())
         FMeta.author = author;
     for (qsizetype i = 0; i < links.size(); ++i) {
-        if (!FListed.contains(links[i])) {
-            FListed.insert(links[i]);
-            FItems.append({whole(from, links[i]), titles.value(i), false});
-        }
+        FRawLinks.append(whole(from, links[i]));
+        FRawTitles.append(titles.value(i));
     }
     if (!nextPage.isEmpty() && !FListPagesSeen.contains(nextPage) && FListPagesSeen.size() < kMostListPages) {
         FListPagesSeen.insert(nextPage);
@@ -178,6 +191,17 @@ void TBookSaver::contentsRead(const QUrl &from, const QStringList &links, const 
                          0, 0, whole(from, nextPage).toString());
         return;
     }
+    // A chapter listed on several pages (a block of the newest chapters
+    // atop every page) stands at its last place, as on one page.
+    QHash<QString, qsizetype> last;
+    for (qsizetype i = 0; i < FRawLinks.size(); ++i)
+        last.insert(ContentsList::Bare(FRawLinks[i].toString()), i);
+    for (qsizetype i = 0; i < FRawLinks.size(); ++i) {
+        if (last.value(ContentsList::Bare(FRawLinks[i].toString())) == i)
+            FItems.append({FRawLinks[i], FRawTitles[i], false});
+    }
+    FRawLinks.clear();
+    FRawTitles.clear();
     if (FItems.isEmpty()) {
         end(QStringLiteral("目录页上没有找到章节：没有保存。"), QString(), false);
         return;
@@ -221,11 +245,23 @@ void TBookSaver::ask()
     offer.path = QDir(folder).filePath(QStringLiteral("《%1》").arg(fileNameOf(FMeta.title))
                                        + (offer.format == BookFile::TFormat::Epub ? QStringLiteral(".epub") : QStringLiteral(".txt")));
     const quint64 serial = FSerial;
-    const std::optional<TBookSaveChoice> choice = TBookSaveDialog::ask(&FWindow, offer);
-    if (!current(serial))
-        return;
-    if (!choice || (QFileInfo::exists(choice->path)
-                    && !Dialogs::askYesNo(QStringLiteral("保存全本"), QStringLiteral("%1 已存在，要替换它吗？").arg(choice->path)))) {
+    std::optional<TBookSaveChoice> choice;
+    // A file that is there already is replaced only when the reader says so;
+    // otherwise the dialog comes again for another name.
+    for (;;) {
+        choice = TBookSaveDialog::ask(&FWindow, offer);
+        if (!current(serial))
+            return;
+        if (!choice || !QFileInfo::exists(choice->path)
+            || Dialogs::askYesNo(QStringLiteral("保存全本"), QStringLiteral("%1 已存在，要替换它吗？").arg(choice->path)))
+            break;
+        if (!current(serial))
+            return;
+        offer.path = choice->path;
+        offer.format = choice->format;
+        offer.encoding = choice->encoding;
+    }
+    if (!choice) {
         FPhase = TPhase::Idle;
         FPanel->hide();
         return;
@@ -246,23 +282,50 @@ void TBookSaver::startChapters()
     if (FShutDown || FItems.isEmpty() || FLast < FFirst)
         return;
     FPhase = TPhase::Chapters;
-    ++FSerial;
+    const quint64 serial = ++FSerial;
     FAt = FFirst - 1;
     FFetchedNow = 0;
-    FToFetch = 0;
+    FKept.clear();
+    QStringList addresses;
     for (int i = FFirst; i <= FLast; ++i) {
         FItems[i].failed = false;
-        FToFetch += FStore.Has(FBook, FItems[i].address.toString()) ? 0 : 1;
+        addresses.append(FItems[i].address.toString());
     }
-    FClock.start();
     writePending(true);
-    nextChapter();
+    FPanel->ShowWork(QStringLiteral("正在保存《%1》：查看已下载的章节…").arg(FMeta.title), 0, 0, QString());
+    // Which chapters are kept is read off the window's thread: each kept
+    // chapter is read and checked whole, thousands of them for a long book.
+    QtConcurrent::run([store = FStore, book = FBook, addresses]() mutable {
+        QList<bool> kept;
+        try {
+            store.Trim(book);
+            kept.reserve(addresses.size());
+            for (const QString &a : addresses)
+                kept.append(store.Has(book, a));
+        } catch (...) {
+            kept.clear();
+        }
+        return kept;
+    }).then(this, [this, serial](const QList<bool> &kept) {
+        if (!current(serial))
+            return;
+        FKept = kept;
+        FKept.resize(FLast - FFirst + 1, false);
+        FToFetch = int(FKept.count(false));
+        FClock.start();
+        Dialogs::guarded([this] { nextChapter(); });
+    });
+}
+
+bool TBookSaver::kept(int at) const
+{
+    return at >= FFirst && at - FFirst < FKept.size() && FKept[at - FFirst];
 }
 
 void TBookSaver::nextChapter()
 {
     // Kept chapters are passed over without a request: that is the resume.
-    while (++FAt <= FLast && FStore.Has(FBook, FItems[FAt].address.toString())) {
+    while (++FAt <= FLast && kept(FAt)) {
     }
     if (FAt > FLast) {
         write();
@@ -296,8 +359,13 @@ void TBookSaver::chapterPage(const TBookFetcher::TAnswer &answer)
     }
     const quint64 serial = FSerial;
     const QUrl from = answer.answeredFrom.isValid() ? answer.answeredFrom : answer.asked;
-    QtConcurrent::run([body = answer.body, type = answer.contentType] { return ContentsList::Decode(body, type); })
-        .then(this, [this, serial, from](const QString &html) {
+    QtConcurrent::run([body = answer.body, type = answer.contentType] {
+        try {
+            return TBookPageReader::StripForReading(ContentsList::Decode(body, type));
+        } catch (...) {
+            return QString();
+        }
+    }).then(this, [this, serial, from](const QString &html) {
             if (current(serial) && FPhase == TPhase::Chapters)
                 FReader->Read(html, from);
         });
@@ -330,11 +398,15 @@ void TBookSaver::chapterRead(const Reading::TChapter &chapter)
     TBookStore::TChapter text{FItems[FAt].title.isEmpty() ? FFoundTitle : FItems[FAt].title, {}};
     QtConcurrent::run([store = FStore, rules = FRules, lines = FLines, text, book = FBook,
                        address = FItems[FAt].address.toString()]() mutable {
-        text.paragraphs = rules.Clean(lines);
-        if (text.paragraphs.isEmpty())
-            return QStringLiteral("页面上没有找到正文");
-        QString error;
-        return store.Keep(book, address, text, &error) ? QString() : (error.isEmpty() ? QStringLiteral("无法保存") : error);
+        try {
+            text.paragraphs = rules.Clean(lines);
+            if (text.paragraphs.isEmpty())
+                return QStringLiteral("页面上没有找到正文");
+            QString error;
+            return store.Keep(book, address, text, &error) ? QString() : (error.isEmpty() ? QStringLiteral("无法保存") : error);
+        } catch (...) {
+            return QStringLiteral("内存不足");
+        }
     }).then(this, [this, serial](const QString &error) {
         if (current(serial))
             Dialogs::guarded([&] { chapterDone(error.isEmpty(), error); });
@@ -343,6 +415,8 @@ void TBookSaver::chapterRead(const Reading::TChapter &chapter)
 
 void TBookSaver::chapterDone(bool kept, const QString &error)
 {
+    if (FAt - FFirst < FKept.size())
+        FKept[FAt - FFirst] = kept;
     if (!kept) {
         FItems[FAt].failed = true;
         qInfo("book save: %s failed: %s", qPrintable(FItems[FAt].address.toString()), qPrintable(error));
@@ -361,6 +435,7 @@ void TBookSaver::write()
     FWriting = QtConcurrent::run([store = FStore, items, meta = FMeta, format = FFormat, encoding = FEncoding,
                                   path = FPath, book = FBook](QPromise<QString> &promise) {
         promise.setProgressRange(0, int(items.size()));
+        try {
         auto writer = BookFile::TWriter::Create(format, path, meta, encoding);
         if (!writer->Open()) {
             promise.addResult(writer->Error());
@@ -386,7 +461,13 @@ void TBookSaver::write()
             }
             promise.setProgressValue(++i);
         }
+        // Given up at the last moment: the file keeps the name it had, if any.
+        if (promise.isCanceled())
+            return;
         promise.addResult(writer->Commit() ? QString() : writer->Error());
+        } catch (...) {
+            promise.addResult(QStringLiteral("内存不足"));
+        }
     });
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::progressValueChanged, this, [this, all, serial](int done) {
@@ -395,18 +476,17 @@ void TBookSaver::write()
     });
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, serial] {
         watcher->deleteLater();
-        if (!current(serial) || FWriting.isCanceled() || FWriting.resultCount() == 0)
+        if (!current(serial) || FWriting.isCanceled())
             return;
         Dialogs::guarded([this] {
-            const QString error = FWriting.result();
+            const QString error = FWriting.resultCount() > 0 ? FWriting.result() : QStringLiteral("写入中断");
             if (!error.isEmpty()) {
                 end(QStringLiteral("没有保存《%1》：%2").arg(FMeta.title, error), QString(), false);
                 return;
             }
             int failed = 0;
             for (int i = FFirst; i <= FLast; ++i)
-                failed += FStore.Has(FBook, FItems[i].address.toString()) ? 0 : 1;
-            FStore.Trim(FBook);
+                failed += kept(i) ? 0 : 1;
             QString words = QStringLiteral("已保存《%1》（%2 章）：%3").arg(FMeta.title).arg(FLast - FFirst + 1).arg(FPath);
             if (failed)
                 words += QStringLiteral("；其中 %1 章下载失败，文中已注明").arg(failed);
@@ -421,7 +501,7 @@ void TBookSaver::end(const QString &words, const QString &path, bool offerRetry)
     int failed = 0;
     if (!path.isEmpty()) {
         for (int i = FFirst; i <= FLast; ++i)
-            failed += FItems[i].failed || !FStore.Has(FBook, FItems[i].address.toString()) ? 1 : 0;
+            failed += kept(i) ? 0 : 1;
     }
     FPhase = TPhase::Idle;
     writePending(false);
@@ -441,6 +521,13 @@ void TBookSaver::Cancel()
     const bool fetching = FPhase == TPhase::Chapters;
     FPhase = TPhase::Idle;
     writePending(false);
+    // What a cancelled save fetched counts against the store's limit too.
+    QThreadPool::globalInstance()->start([store = FStore, book = FBook]() mutable {
+        try {
+            store.Trim(book);
+        } catch (...) {
+        }
+    });
     FPanel->ShowEnd(fetching ? QStringLiteral("已取消保存《%1》：已下载的章节留着，再次保存时不再下载。").arg(FMeta.title)
                              : QStringLiteral("已取消保存全本。"),
                     false, false);
@@ -489,7 +576,7 @@ void TBookSaver::ClearStore()
     emit passingHint(QStringLiteral("已清空保存全本时下载的章节（%1 MB）。").arg(double(size) / (1024 * 1024), 0, 'f', 1));
 }
 
-void TBookSaver::writePending(bool on)
+void TBookSaver::writePending(bool on, QJsonObject said, bool told)
 {
     const QString path = QDir(FStore.Folder()).filePath(QString::fromLatin1(kPendingFile));
     if (!on) {
@@ -498,12 +585,14 @@ void TBookSaver::writePending(bool on)
     }
     if (!QDir().mkpath(FStore.Folder()))
         return;
+    if (said.isEmpty())
+        said = QJsonObject{{QStringLiteral("title"), FMeta.title},
+                           {QStringLiteral("contents"), FContents.toString()},
+                           {QStringLiteral("book"), FBook}};
+    said.insert(QStringLiteral("told"), told);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("title"), FMeta.title},
-                                             {QStringLiteral("contents"), FContents.toString()},
-                                             {QStringLiteral("book"), FBook}})
-                       .toJson());
+        file.write(QJsonDocument(said).toJson());
         file.commit();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFuture>
+#include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -87,7 +88,10 @@ private:
     void write();
     void end(const QString &words, const QString &path, bool offerRetry);
     void showProgress();
-    void writePending(bool on);
+    // The record of a save under way, which a run cut short leaves for the
+    // next start to tell once.
+    void writePending(bool on, QJsonObject said = {}, bool told = false);
+    bool kept(int at) const;
     bool current(quint64 serial) const { return serial == FSerial && FPhase != TPhase::Idle; }
 
     TBrowserView &FView;
@@ -107,7 +111,10 @@ private:
     QUrl FContents, FCurrentPage;
     BookFile::TMeta FMeta;
     QList<TItem> FItems;
-    QSet<QString> FListed, FListPagesSeen;
+    QList<QUrl> FRawLinks; // every page of the list, in order, before a chapter listed twice goes
+    QStringList FRawTitles;
+    QSet<QString> FListPagesSeen;
+    QList<bool> FKept; // of the chapters asked for, from FFirst on
     int FFirst = 0, FLast = -1, FAt = -1;
     BookFile::TFormat FFormat = BookFile::TFormat::Txt;
     BookFile::TTextEncoding FEncoding = BookFile::TTextEncoding::Utf8Bom;

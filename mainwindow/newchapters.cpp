@@ -14,6 +14,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 using namespace NewChapterBooks;
@@ -183,7 +184,8 @@ void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
     if (paged != FPaged.cend() && !later)
         FPaged.remove(a.book); // asked afresh meanwhile
     if (later && a.status != 200) {
-        PagedListEnded(a.book);
+        FLaterPages.remove(a.book + u'\n' + a.contents.toString());
+        PagedListEnded(a.book, false);
         return;
     }
     if (a.status == 0)
@@ -232,7 +234,13 @@ void TNewChapters::NewChaptersAnswered(const TUpdateChecker::TAnswer &a)
 void TNewChapters::ContentsRead(const TUpdateChecker::TAnswer &a, const TListRead &read)
 {
     auto it = FPaged.find(a.book);
+    const QString later = a.book + u'\n' + a.contents.toString();
+    const bool askedAsLater = FLaterPages.remove(later);
     if (it == FPaged.end() || it->asked != a.contents) {
+        // A later page of a reading given up meanwhile (the book asked
+        // afresh): no first page.
+        if (askedAsLater)
+            return;
         if (read.nextPage.isEmpty()) {
             FPaged.remove(a.book);
             ContentsParsed(a, read.kept);
@@ -240,15 +248,8 @@ void TNewChapters::ContentsRead(const TUpdateChecker::TAnswer &a, const TListRea
         }
         it = FPaged.insert(a.book, TPagedList{a, {}, {ContentsList::Bare(a.contents.toString())}, {}});
     }
-    // A chapter listed on two pages keeps its first place.
     TPagedList &list = *it;
-    QSet<quint64> known(list.kept.keys.cbegin(), list.kept.keys.cend());
-    for (const quint64 key : read.kept.keys) {
-        if (!known.contains(key)) {
-            known.insert(key);
-            list.kept.keys.append(key);
-        }
-    }
+    list.kept.keys += read.kept.keys;
     if (!read.kept.newest.isEmpty()) {
         list.kept.newest = read.kept.newest;
         list.kept.newestTitle = read.kept.newestTitle;
@@ -258,15 +259,39 @@ void TNewChapters::ContentsRead(const TUpdateChecker::TAnswer &a, const TListRea
         const QUrl next(base.scheme() + QStringLiteral("://") + read.nextPage);
         list.seen.insert(read.nextPage);
         list.asked = next;
-        if (FUpdateChecker->Check({TUpdateChecker::TJob{a.book, next, {}, {}, false}}) > 0)
+        if (FUpdateChecker->Check({TUpdateChecker::TJob{a.book, next, {}, {}, false}}) > 0) {
+            FLaterPages.insert(a.book + u'\n' + next.toString());
             return;
+        }
+        // Not asked now (the site has enough asked of it): the list is not whole.
+        PagedListEnded(a.book, false);
+        return;
     }
-    PagedListEnded(a.book);
+    PagedListEnded(a.book, true);
 }
 
-void TNewChapters::PagedListEnded(const QString &book)
+void TNewChapters::PagedListEnded(const QString &book, bool whole)
 {
     TPagedList list = FPaged.take(book);
+    // A list read in part is no list: what was known stands, counted for
+    // the place now, and the next look asks again.
+    if (!whole) {
+        CountNewChapters(book, 0);
+        return;
+    }
+    // A chapter listed on several pages (a block of the newest chapters atop
+    // every page) stands at its last place, as on one page.
+    QSet<quint64> seen;
+    ContentsList::TKeys keys;
+    keys.reserve(list.kept.keys.size());
+    for (auto k = list.kept.keys.crbegin(); k != list.kept.keys.crend(); ++k) {
+        if (!seen.contains(*k)) {
+            seen.insert(*k);
+            keys.append(*k);
+        }
+    }
+    std::reverse(keys.begin(), keys.end());
+    list.kept.keys = std::move(keys);
     // The first page of a list in pages often stays the same while its
     // last grows: it is asked whole every time, never "if changed".
     list.first.etag.clear();

@@ -97,8 +97,10 @@ private:
         QUrl asked; // the page asked now
     };
     QHash<QString, TPagedList> FPaged;
+    QSet<QString> FLaterPages; // "book\naddress" of later pages asked
+
     void ContentsRead(const TUpdateChecker::TAnswer &answer, const TListRead &read);
-    void PagedListEnded(const QString &book);
+    void PagedListEnded(const QString &book, bool whole);
     void CountNewChapters(const QString &book, int grown);
     void NewChaptersRoundEnded();
     // The counts known, into the start page shown (every book when book is empty).

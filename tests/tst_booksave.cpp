@@ -5,6 +5,7 @@
 #include "booksavedialog.h"
 #include "booksavepanel.h"
 #include "bookkey.h"
+#include "contentslist.h"
 #include "booksaver.h"
 #include "encodetext.h"
 #include "epubcheck.h"
@@ -13,6 +14,7 @@
 #include "testhttpserver.h"
 
 #include <QtCore/QProcess>
+#include <QtNetwork/QNetworkProxy>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -85,7 +87,9 @@ private slots:
     void wholeBookToTxtThenEpubFromKeptChapters();
     void closedInTheMiddleResumesWithoutFetchingTwice();
     void contentsWithoutChaptersSavesNothing();
+    void startedOnAListInPages();
     void dialogFollowsTheSuffixAndEnterSaves();
+    void realPagesOpenAsAReaderExpects();
 
 private:
     QString url(const QString &path) const { return FServer.url(path); }
@@ -105,11 +109,13 @@ void TestBookSave::initTestCase()
 {
     // The list in two pages, in GBK, with its book's name and author.
     QString list1 = QStringLiteral("<html><head><title>测试之书最新章节_测试之书全文阅读_某某小说网</title></head><body>"
-                                   "<h1>测试之书</h1><p>作&nbsp;&nbsp;者：张三</p><a href='/'>首页</a><dl>");
+                                   "<h1>测试之书</h1><p>作&nbsp;&nbsp;者：张三</p><a href='/'>首页</a>"
+                                   "<dl><dt>最新章节</dt><dd><a href='6.html'>第6章 山雨欲来</a></dd><dt>正文</dt>");
     for (int n = 1; n <= 3; ++n)
         list1 += QStringLiteral("<dd><a href='%1.html'>%2</a></dd>").arg(n).arg(chapterTitle(n));
     list1 += QStringLiteral("</dl><a href='index_2.html'>下一页</a></body></html>");
-    QString list2 = QStringLiteral("<html><head><title>测试之书</title></head><body><dl>");
+    QString list2 = QStringLiteral("<html><head><title>测试之书</title></head><body>"
+                                   "<dl><dt>最新章节</dt><dd><a href='6.html'>第6章 山雨欲来</a></dd><dt>正文</dt>");
     for (int n = 4; n <= 6; ++n)
         list2 += QStringLiteral("<dd><a href='%1.html'>%2</a></dd>").arg(n).arg(chapterTitle(n));
     list2 += QStringLiteral("</dl><a href='index.html'>上一页</a></body></html>");
@@ -129,6 +135,16 @@ void TestBookSave::initTestCase()
     FServer.route("/g/2.html", gbkPage(QString::fromUtf8(chapterHtml(2, QStringLiteral("2_2.html"), QStringLiteral("下一页")))));
     FServer.route("/g/2_2.html", gbkPage(QString::fromUtf8(chapterHtml(2, QStringLiteral("3.html"), QStringLiteral("下一章"), 2))));
     FServer.route("/g/5.html", TestHttpServer::Response{404, "text/html", "<h1>404</h1>", {}, false});
+    // A mobile site's list in pages of 20, opened at its first page.
+    for (int page = 0; page < 2; ++page) {
+        QString list = QStringLiteral("<title>手机版目录</title><h1>长书</h1>");
+        for (int n = page * 20 + 1; n <= std::min(25, page * 20 + 20); ++n)
+            list += QStringLiteral("<li><a href='/m/%1.html'>%2</a></li>").arg(n).arg(chapterTitle(n));
+        list += page == 0 ? QStringLiteral("<a href='/m/list_2/'>下一页</a>") : QStringLiteral("<a href='/m/'>上一页</a>");
+        FServer.route(page == 0 ? "/m/" : "/m/list_2/", list.toUtf8());
+    }
+    for (int n = 1; n <= 25; ++n)
+        FServer.route("/m/" + QByteArray::number(n) + ".html", chapterHtml(n, QStringLiteral("%1.html").arg(n + 1), QStringLiteral("下一章")));
     // A list that names no chapter.
     FServer.route("/empty/1.html", chapterHtml(1, QStringLiteral("2.html"), QStringLiteral("下一章")));
     FServer.route("/empty/index.html", QByteArray("<title>空</title><p>本书已下架</p>"));
@@ -137,6 +153,9 @@ void TestBookSave::initTestCase()
         FOffered = offer;
         return FChoice;
     };
+    // The server stands in for real sites at their own addresses too; the
+    // engine reads the proxy when its profile is made, before the first window.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), FServer.port()));
 }
 
 void TestBookSave::cleanup()
@@ -351,6 +370,31 @@ void TestBookSave::contentsWithoutChaptersSavesNothing()
     QVERIFY(!QFile::exists(h.dir.filePath(QStringLiteral("空.txt"))));
 }
 
+// Started on a list's first page, whose 下一页 the page's links take for
+// a turn: the page is the book's contents, read to its end.
+void TestBookSave::startedOnAListInPages()
+{
+    LektoHarness h;
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
+    }
+    h.open();
+    QVERIFY(h.type(url(QStringLiteral("/m/"))));
+    const QString txt = h.dir.filePath(QStringLiteral("长书.txt"));
+    QString written;
+    int failed = -1;
+    QVERIFY(save(h, TBookSaveChoice{0, 24, txt, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom}, &written, &failed));
+    QCOMPARE(FOffered.chapters, 25);
+    QCOMPARE(FOffered.current, -1);
+    QCOMPARE(FOffered.title, QStringLiteral("长书"));
+    QCOMPARE(written, txt);
+    QCOMPARE(failed, 0);
+    QCOMPARE(asked("/m/list_2/"), 1);
+    const QString text = readText(txt);
+    QVERIFY(text.indexOf(chapterTitle(25)) > text.indexOf(chapterTitle(24) + QStringLiteral("\r\n")));
+}
+
 void TestBookSave::dialogFollowsTheSuffixAndEnterSaves()
 {
     TBookSaveOffer offer;
@@ -381,6 +425,83 @@ void TestBookSave::dialogFollowsTheSuffixAndEnterSaves()
     QCOMPARE(c.last, 4);
     QCOMPARE(c.format, BookFile::TFormat::Txt);
     QCOMPARE(c.path, QStringLiteral("/tmp/book.txt"));
+}
+
+// A real site's saved pages, at their own addresses (the server is the
+// proxy): the contents page of
+// 821 chapters in GBK, each chapter answered with the saved chapter page.
+// Five chapters from the one read, as TXT and as EPUB. With LEKTO_KEEP_BOOKS
+// set to a folder, the two files are left there to be looked at.
+void TestBookSave::realPagesOpenAsAReaderExpects()
+{
+    auto fixture = [](const char *file) {
+        QFile f(QStringLiteral(LEKTO_FIXTURES "/") + QLatin1String(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray index = fixture("novel-zh/biquge-zhushen-index.html");
+    const QByteArray chapter = fixture("novel-zh/biquge-zhushen-ch4.html");
+    QVERIFY(!index.isEmpty() && !chapter.isEmpty());
+    const QString contents = QStringLiteral("http://www.biquge.com.tw/17_17275/");
+    TestHttpServer &proxy = FServer;
+    proxy.route(contents.toLatin1(), TestHttpServer::Response{200, "text/html", index, {}, false});
+    const auto list = ContentsList::Parse(ContentsList::Decode(index, {}), contents, QStringLiteral("www.biquge.com.tw/17_17275"));
+    QVERIFY(list.links.size() > 800);
+    for (const QString &link : list.links)
+        proxy.route(("http://" + link).toLatin1(), TestHttpServer::Response{200, "text/html", chapter, {}, false});
+
+    LektoHarness h;
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
+    }
+    h.open();
+    QVERIFY(h.type(QStringLiteral("http://www.biquge.com.tw/17_17275/7633258.html")));
+    QString keep = qEnvironmentVariable("LEKTO_KEEP_BOOKS");
+    if (keep.isEmpty())
+        keep = h.dir.path();
+    const QString txt = QDir(keep).filePath(QStringLiteral("主神崛起.txt"));
+    const QString epub = QDir(keep).filePath(QStringLiteral("主神崛起.epub"));
+    QFile::remove(txt);
+    QFile::remove(epub);
+    FChoice = TBookSaveChoice{};
+    bool ended = false;
+    QObject::connect(h.window->FBookSaver, &TBookSaver::finished, h.window.get(), [&] { ended = true; });
+    // From the chapter read, five chapters.
+    TBookSaveDialog::ask = [&](QWidget *, const TBookSaveOffer &offer) -> std::optional<TBookSaveChoice> {
+        FOffered = offer;
+        return TBookSaveChoice{offer.current, offer.current + 4, FChoice->path, FChoice->format, FChoice->encoding};
+    };
+    for (const auto &[path, format] : {std::pair{txt, BookFile::TFormat::Txt}, std::pair{epub, BookFile::TFormat::Epub}}) {
+        FChoice = TBookSaveChoice{0, 0, path, format, BookFile::TTextEncoding::Utf8Bom};
+        ended = false;
+        QTest::keyClick(h.window->WB1->focusProxy(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(waitUntil([&] { return ended; }, 60000), qPrintable(h.window->FBookSaver->Panel().LbWhat->text()));
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+    TBookSaveDialog::ask = [this](QWidget *, const TBookSaveOffer &offer) {
+        FOffered = offer;
+        return FChoice;
+    };
+    QCOMPARE(FOffered.title, QStringLiteral("主神崛起"));
+    QCOMPARE(FOffered.author, QStringLiteral("文抄公"));
+    QVERIFY(FOffered.current >= 0);
+    QCOMPARE(FOffered.currentTitle, list.titles.value(FOffered.current));
+
+    const QString text = readText(txt);
+    QVERIFY(text.contains(QStringLiteral("主神崛起")));
+    QVERIFY(text.contains(QStringLiteral("文抄公")));
+    qsizetype at = 0;
+    for (int i = FOffered.current; i < FOffered.current + 5; ++i) {
+        const qsizetype title = text.indexOf(QStringLiteral("\r\n") + list.titles[i] + QStringLiteral("\r\n"), at);
+        QVERIFY2(title > at, qPrintable(list.titles[i]));
+        const qsizetype line = text.indexOf(QStringLiteral("\r\n　　“主神殿开启！请轮回者做好准备！”\r\n"), title);
+        QVERIFY2(line > title, qPrintable(list.titles[i]));
+        at = line;
+    }
+    QVERIFY(!text.contains(QStringLiteral("下载失败")));
+    QVERIFY(!text.contains(QStringLiteral("上一章")));
+    QString said;
+    QVERIFY2(epubcheck(epub, &said), qPrintable(said));
 }
 
 LEKTO_WEB_TEST_MAIN(TestBookSave)

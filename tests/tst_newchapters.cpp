@@ -95,11 +95,13 @@ void TestNewChapters::initTestCase()
     f.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("sid=reader; Path=/"));
     FServer.route("/f/1.html", f);
     FServer.route("/f/", TestHttpServer::Response{200, "text/html", {}, {}, true});
-    // p: a list in three pages; the newest chapters on the last.
+    // p: a list in three pages; the newest chapters on the last, and a block
+    // of them atop every page.
     for (int n = 1; n <= 7; ++n)
         FServer.route("/p/" + QByteArray::number(n) + ".html", chapter(QStringLiteral("p"), {}, n, QStringLiteral("./")));
     auto listPage = [](int from, int to, const QString &next) {
-        QString html = QStringLiteral("<title>目录</title>");
+        QString html = QStringLiteral("<title>目录</title><dt>最新章节</dt><dd><a href='6.html'>%1</a></dd><dd><a href='7.html'>%2</a></dd><dt>正文</dt>")
+                           .arg(chapterTitle(6), chapterTitle(7));
         for (int n = from; n <= to; ++n)
             html += QStringLiteral("<dd><a href='%1.html'>%2</a></dd>").arg(n).arg(chapterTitle(n));
         if (!next.isEmpty())
