@@ -48,8 +48,10 @@ TBookSavePanel::TBookSavePanel(QWidget &pageArea) : QFrame(&pageArea)
 void TBookSavePanel::ShowWork(const QString &what, int done, int all, const QString &detail)
 {
     LbWhat->setText(what);
-    Bar->setRange(0, std::max(all, 1));
-    Bar->setValue(std::clamp(done, 0, std::max(all, 1)));
+    // Nothing counted yet (the contents being read): a bar that only moves.
+    Bar->setRange(0, std::max(all, 0));
+    if (all > 0)
+        Bar->setValue(std::clamp(done, 0, all));
     Bar->show();
     LbDetail->setText(detail);
     LbDetail->setVisible(!detail.isEmpty());

@@ -210,6 +210,7 @@ void TBookSaver::contentsRead(const QUrl &from, const QStringList &links, const 
     if (FMeta.title.isEmpty())
         FMeta.title = FItems.first().title;
     FPhase = TPhase::Asking;
+    FPanel->hide();
     // Out of the answer's handling: the dialog runs an event loop of its own.
     QTimer::singleShot(0, this, [this, serial = FSerial] {
         if (current(serial))
@@ -252,6 +253,15 @@ void TBookSaver::ask()
         choice = TBookSaveDialog::ask(&FWindow, offer);
         if (!current(serial))
             return;
+        // The folder is made now (a new account has no Downloads yet), so
+        // that a name that cannot be written is told before any chapter is fetched.
+        if (choice && !QDir().mkpath(QFileInfo(choice->path).absolutePath())) {
+            Dialogs::errorReport(QStringLiteral("无法建立文件夹“%1”，请换一个位置。").arg(QFileInfo(choice->path).absolutePath()));
+            if (!current(serial))
+                return;
+            offer.path = choice->path;
+            continue;
+        }
         if (!choice || !QFileInfo::exists(choice->path)
             || Dialogs::askYesNo(QStringLiteral("保存全本"), QStringLiteral("%1 已存在，要替换它吗？").arg(choice->path)))
             break;

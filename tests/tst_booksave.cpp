@@ -381,7 +381,8 @@ void TestBookSave::startedOnAListInPages()
     }
     h.open();
     QVERIFY(h.type(url(QStringLiteral("/m/"))));
-    const QString txt = h.dir.filePath(QStringLiteral("长书.txt"));
+    // Into a folder not made yet (a new account has no Downloads folder).
+    const QString txt = h.dir.filePath(QStringLiteral("下载/长书.txt"));
     QString written;
     int failed = -1;
     QVERIFY(save(h, TBookSaveChoice{0, 24, txt, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom}, &written, &failed));
