@@ -38,7 +38,7 @@ function isPage(h,w){if(!h)return false;var as=d.querySelectorAll('a[href]');
 for(var i=0;i<as.length;i++)if(as[i].href===h&&w.indexOf(squeeze(as[i].textContent))>=0)return true;return false;}
 var np=isPage(next,pw[0]),pp=isPage(prev,pw[1]);
 function out(state,title,lines,chars){return [state,title,lines,chars,next,prev,contents,np,pp];}
-if(window.lektoReader&&window.lektoReader.isConnected)return out('shown','',[],0);
+if(window.lektoReader&&window.lektoReader.isConnected&&window.lektoReader.lektoOurs===true)return out('shown','',[],0);
 if(!b||b.tagName!=='BODY'||(!next&&!prev))return out('none','',[],0);
 var SKIP={SCRIPT:1,STYLE:1,NOSCRIPT:1,IFRAME:1,FORM:1,BUTTON:1,SELECT:1,OPTION:1,INPUT:1,TEXTAREA:1,svg:1,SVG:1,
 CANVAS:1,OBJECT:1,EMBED:1,VIDEO:1,AUDIO:1,TEMPLATE:1,NAV:1,HEADER:1,FOOTER:1,ASIDE:1,MENU:1,LABEL:1,IMG:1};
@@ -105,25 +105,28 @@ const QString &readingScript()
     return script;
 }
 
-// Our elements are known by this script world's own variables, which the
-// page cannot see or set: a page's element that takes our ids has them taken
-// away, and never passes for the view.
+// Our elements are known by this script world's own variables and a mark
+// on them that the page cannot see or set (a DOM object's own properties
+// belong to the script world that set them). The variables alone are not
+// enough: an element of the page with id=lektoReader shows as
+// window.lektoReader in every world until ours is set. A page's element that
+// takes our ids has them taken away, and never passes for the view.
 const QString kShow = QStringLiteral(R"JS((function(h,c){var d=document,r=d.documentElement,b=d.body;
 if(!r||!b||b.tagName!=='BODY')return false;
-var a=window.lektoReader,st=window.lektoReaderStyle;if(a&&!a.isConnected)a=null;if(st&&!st.isConnected)st=null;
+var a=window.lektoReader,st=window.lektoReaderStyle;if(a&&(!a.isConnected||a.lektoOurs!==true))a=null;if(st&&(!st.isConnected||st.lektoOurs!==true))st=null;
 ['lekto-reader','lekto-reader-style'].forEach(function(id){var e;while((e=d.getElementById(id))&&e!==a&&e!==st)e.removeAttribute('id');});
 if(!window.lektoReaderSheets){var ss=[];for(var i=0;i<d.styleSheets.length;i++){var s=d.styleSheets[i];
 if(!s.disabled&&!(st&&s.ownerNode===st)){s.disabled=true;ss.push(s);}}window.lektoReaderSheets=ss;}
-if(!st){st=d.createElement('style');st.id='lekto-reader-style';r.appendChild(st);window.lektoReaderStyle=st;}
-st.textContent=c;if(!a){a=d.createElement('div');a.id='lekto-reader';window.lektoReader=a;}
+if(!st){st=d.createElement('style');st.id='lekto-reader-style';st.lektoOurs=true;r.appendChild(st);window.lektoReaderStyle=st;}
+st.textContent=c;if(!a){a=d.createElement('div');a.id='lekto-reader';a.lektoOurs=true;window.lektoReader=a;}
 a.innerHTML=h;b.appendChild(a);r.classList.add('lekto-reading');window.scrollTo(0,0);return true;}))JS");
 
 const QString kRestyle = QStringLiteral(
-    "(function(c){var s=window.lektoReaderStyle;if(!s||!s.isConnected)return false;s.textContent=c;return true;})");
+    "(function(c){var s=window.lektoReaderStyle;if(!s||!s.isConnected||s.lektoOurs!==true)return false;s.textContent=c;return true;})");
 
 const QString kRemove = QStringLiteral(
-    "(function(){var d=document,a=window.lektoReader;if(!a||!a.isConnected)return false;a.remove();window.lektoReader=null;"
-    "var s=window.lektoReaderStyle;if(s)s.remove();window.lektoReaderStyle=null;d.documentElement.classList.remove('lekto-reading');"
+    "(function(){var d=document,a=window.lektoReader;if(!a||!a.isConnected||a.lektoOurs!==true)return false;a.remove();window.lektoReader=null;"
+    "var s=window.lektoReaderStyle;if(s&&s.lektoOurs===true)s.remove();window.lektoReaderStyle=null;d.documentElement.classList.remove('lekto-reading');"
     "(window.lektoReaderSheets||[]).forEach(function(x){x.disabled=false;});window.lektoReaderSheets=null;return true;})()");
 
 } // namespace

@@ -167,7 +167,8 @@ void TestReadingView::initTestCase()
     // A page that takes the view's id, and hides anti-copy text in lines.
     QByteArray hostile = brChapter(1, "他说<span style='font-size:0'>隐藏乱码甲</span>了一句<span style='opacity:0'>隐藏乱码乙</span>话。<br><br>"
                                       "<span style='font-size:0'><span style='font-size:16px'>她点了点头。</span></span><br><br>");
-    hostile.replace("<body>", "<body><div id=lekto-reader>页面自己的元素</div><style id=lekto-reader-style>h1{color:red}</style>");
+    hostile.replace("<body>", "<body><div id=lekto-reader>页面自己的元素</div><style id=lekto-reader-style>h1{color:red}</style>"
+                              "<div id=lektoReader>页面自己的元素</div><style id=lektoReaderStyle>h1{color:red}</style>");
     FProxy.route("http://read.example.com/hostile/1.html", hostile);
     FProxy.route("http://read.example.com/rules/1.html",
                  brChapter(1, "本站首发，转载必究<br><br>　　他笑了【求月票，求推荐】。<br><br>"));
