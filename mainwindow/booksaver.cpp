@@ -16,6 +16,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPromise>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
@@ -51,6 +52,25 @@ QString timeLeft(qint64 ms)
     if (s < 3600)
         return QStringLiteral("约 %1 分钟").arg((s + 59) / 60);
     return QStringLiteral("约 %1 小时 %2 分").arg(s / 3600).arg((s % 3600) / 60);
+}
+
+// The book's name in a chapter page's title: the first of its parts that
+// names no chapter and is no site's word.
+QString bookNameIn(const QString &title)
+{
+    static const QRegularExpression split(QStringLiteral("\\s*[_|\u2013\u2014-]\\s*"));
+    static const QRegularExpression chapter(
+        QStringLiteral("^(?:正文\\s*)?第\\s*[\\d〇零一二三四五六七八九十百千万两]+\\s*[章节回卷话篇]|^chapter\\s*\\d"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression siteWords(QStringLiteral("小说|阅读|免费|最新章节|笔趣|文学|书屋|网$"));
+    const QStringList parts = title.split(split, Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return {};
+    for (const QString &part : parts) {
+        if (!chapter.match(part).hasMatch() && !siteWords.match(part).hasMatch() && part.size() <= 40)
+            return part.trimmed();
+    }
+    return {};
 }
 
 struct TParsed {
@@ -136,6 +156,7 @@ void TBookSaver::Start()
     FRawTitles.clear();
     FListPagesSeen = {ContentsList::Bare(FContents.toString())};
     FRules = FView.Reading().Rules();
+    FPageTitle = chapter ? doc->title : QString();
     FPhase = TPhase::Contents;
     ++FSerial;
     FFetcher->Fetch(FContents);
@@ -206,7 +227,10 @@ void TBookSaver::contentsRead(const QUrl &from, const QStringList &links, const 
         end(QStringLiteral("目录页上没有找到章节：没有保存。"), QString(), false);
         return;
     }
-    // Without a name on the page, the book is named after its first chapter's site title.
+    // Without a name on the contents page, the chapter's own title names
+    // the book ("第3章 山路_青山记_某某小说网"): its part that is no chapter's.
+    if (FMeta.title.isEmpty())
+        FMeta.title = bookNameIn(FPageTitle);
     if (FMeta.title.isEmpty())
         FMeta.title = FItems.first().title;
     FPhase = TPhase::Asking;

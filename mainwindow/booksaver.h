@@ -109,6 +109,7 @@ private:
     quint64 FSerial = 0;
     QString FBook;
     QUrl FContents, FCurrentPage;
+    QString FPageTitle; // of the chapter the save was started on
     BookFile::TMeta FMeta;
     QList<TItem> FItems;
     QList<QUrl> FRawLinks; // every page of the list, in order, before a chapter listed twice goes

@@ -292,7 +292,9 @@ void TestBookSave::closedInTheMiddleResumesWithoutFetchingTwice()
     // A book of its own: the slow site answers each chapter after a while,
     // so the window can be closed with some kept and some not.
     TestHttpServer site;
-    QString list = QStringLiteral("<title>慢书</title><h1>慢书</h1>");
+    // A list that does not name its book: the chapter's title does
+    // ("第1章 山雨欲来_测试之书").
+    QString list = QStringLiteral("<p>目录</p>");
     for (int n = 1; n <= 8; ++n) {
         list += QStringLiteral("<a href='%1.html'>%2</a><br>").arg(n).arg(chapterTitle(n));
         site.route("/s/" + QByteArray::number(n) + ".html", chapterHtml(n, QStringLiteral("%1.html").arg(n + 1), QStringLiteral("下一章")));
@@ -318,6 +320,11 @@ void TestBookSave::closedInTheMiddleResumesWithoutFetchingTwice()
     FChoice = TBookSaveChoice{0, 7, txt, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom};
     QTest::keyClick(h.window->WB1->focusProxy(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(waitUntil([&] { return chaptersAsked().size() >= 3; }, 30000));
+    // Asked before the window closes, as for downloads; 否 keeps it open and the save going.
+    h.yesNoAnswers << false;
+    QVERIFY(!h.window->FBookSaver->MayClose());
+    QVERIFY2(h.questions.value(0).contains(QStringLiteral("正在保存《测试之书》")), qPrintable(h.questions.value(0)));
+    QVERIFY(h.window->FBookSaver->Busy());
     // The reader closes the window in the middle, and says yes when asked.
     h.yesNoAnswers << true;
     h.window->close(); // not spontaneous: it asks nothing, and ends the save
