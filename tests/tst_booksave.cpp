@@ -165,6 +165,16 @@ void TestBookSave::cleanup()
 
 // The save's own requests: the engine's (the page the reader opens, the
 // next chapter it fetches ahead) say what they are for, the save's do not.
+// A window whose saves ask the next chapter at once, not a second later.
+static void openWithoutPause(LektoHarness &h)
+{
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
+    }
+    h.open();
+}
+
 static bool ours(const TestHttpServer::Request &r)
 {
     return !r.headers.contains("sec-fetch-mode");
@@ -199,11 +209,7 @@ bool TestBookSave::save(LektoHarness &h, const TBookSaveChoice &choice, QString 
 void TestBookSave::wholeBookToTxtThenEpubFromKeptChapters()
 {
     LektoHarness h;
-    {
-        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
-    }
-    h.open();
+    openWithoutPause(h);
     QVERIFY(h.type(url(QStringLiteral("/g/3.html"))));
 
     const QString txt = h.dir.filePath(QStringLiteral("书.txt"));
@@ -310,11 +316,7 @@ void TestBookSave::closedInTheMiddleResumesWithoutFetchingTwice()
     };
 
     LektoHarness h;
-    {
-        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
-    }
-    h.open();
+    openWithoutPause(h);
     QVERIFY(h.type(site.url(QStringLiteral("/s/1.html"))));
     const QString txt = h.dir.filePath(QStringLiteral("慢书.txt"));
     FChoice = TBookSaveChoice{0, 7, txt, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom};
@@ -382,11 +384,7 @@ void TestBookSave::contentsWithoutChaptersSavesNothing()
 void TestBookSave::startedOnAListInPages()
 {
     LektoHarness h;
-    {
-        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
-    }
-    h.open();
+    openWithoutPause(h);
     QVERIFY(h.type(url(QStringLiteral("/m/"))));
     // Into a folder not made yet (a new account has no Downloads folder).
     const QString txt = h.dir.filePath(QStringLiteral("下载/长书.txt"));
@@ -458,11 +456,7 @@ void TestBookSave::realPagesOpenAsAReaderExpects()
         proxy.route(("http://" + link).toLatin1(), TestHttpServer::Response{200, "text/html", chapter, {}, false});
 
     LektoHarness h;
-    {
-        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
-    }
-    h.open();
+    openWithoutPause(h);
     QVERIFY(h.type(QStringLiteral("http://www.biquge.com.tw/17_17275/7633258.html")));
     QString keep = qEnvironmentVariable("LEKTO_KEEP_BOOKS");
     if (keep.isEmpty())
