@@ -1,12 +1,15 @@
 // The reading view's cost: the time from a chapter's load completing to the
 // page painted, shown as it is and in the view, on a chapter of 20,000
-// characters in <br> lines and on the saved biquge chapter; and how many
-// characters a line of the view holds at the default width in a 1280-pixel
-// window.
+// characters in <br> lines and on the saved biquge chapter; the same chapter
+// converted to Traditional characters, and the view's HTML made with and
+// without conversion; and how many characters a line of the view holds at
+// the default width in a 1280-pixel window.
 #include "dialogs.h"
 #include "eventwait.h"
 #include "headless.h"
 #include "lekto.h"
+#include "chineseconvert.h"
+#include "readingtext.h"
 #include "readingview.h"
 #include "testhttpserver.h"
 
@@ -77,10 +80,12 @@ struct Window {
 
 // From the engine's "load finished" to the page completed (the view put in
 // when it is on) and a frame drawn after it.
-void loadToPainted(benchmark::State &state, bool reading, const QByteArray &body, const char *charset)
+void loadToPainted(benchmark::State &state, bool reading, const QByteArray &body, const char *charset,
+                   Chinese::TConvert convert = Chinese::TConvert::None)
 {
     Window win(reading);
     TFLekto &w = *win.w;
+    w.FReadingView->SetConvert(convert);
     qint64 finishedAt = -1;
     QElapsedTimer clock;
     clock.start();
@@ -103,6 +108,48 @@ void loadToPainted(benchmark::State &state, bool reading, const QByteArray &body
         viewShown += w.WB1->Reading().Shown() ? 1 : 0;
     }
     state.counters["in_view"] = viewShown / double(state.iterations());
+}
+
+// The chapter's 200 lines of 100 characters, as the view is given them.
+QStringList bigChapterLines(bool traditional)
+{
+    const QString line = (traditional ? QStringLiteral("夜色漸深，窗外的雨還沒有停，他把書頁輕輕翻過，燈下的字一行一行地亮起來。")
+                                      : QStringLiteral("夜色渐深，窗外的雨还没有停，他把书页轻轻翻过，灯下的字一行一行地亮起来。"))
+                             .repeated(3)
+                             .left(100);
+    return QStringList(200, line);
+}
+
+// The view's HTML for the 20,000 characters, converted or not: the work the
+// window's thread does before the chapter goes to the engine.
+void articleHtml(benchmark::State &state, Chinese::TConvert convert, bool traditional)
+{
+    Reading::TChapter chapter;
+    chapter.found = true;
+    chapter.title = traditional ? QStringLiteral("第九章 長夜") : QStringLiteral("第九章 长夜");
+    chapter.previous = QUrl(QStringLiteral("http://book.example.com/r/8.html"));
+    chapter.next = QUrl(QStringLiteral("http://book.example.com/r/10.html"));
+    chapter.contents = QUrl(QStringLiteral("http://book.example.com/r/"));
+    const QStringList lines = bigChapterLines(traditional);
+    chapter.chars = 20000;
+    Chinese::TConverter::Shared().Available(convert); // opened before the clock runs
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString html = Reading::ArticleHtml(chapter, lines, convert);
+        size = html.size();
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["html_chars"] = double(size);
+    state.counters["chars_per_s"] = benchmark::Counter(20000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Opening a direction's tables, once a run, on the first chapter converted.
+void converterOpen(benchmark::State &state, Chinese::TConvert convert)
+{
+    for (auto _ : state) {
+        Chinese::TConverter c;
+        benchmark::DoNotOptimize(c.Available(convert));
+    }
 }
 
 void charactersPerLine(benchmark::State &state)
@@ -156,6 +203,25 @@ int main(int argc, char **argv)
                 ->Iterations(15)
                 ->Unit(benchmark::kMillisecond);
         }
+    benchmark::RegisterBenchmark("load_to_painted/20000 characters/reading view, 简→繁",
+                                 [&big](benchmark::State &s) { loadToPainted(s, true, big, "text/html; charset=utf-8", Chinese::TConvert::S2T); })
+        ->UseManualTime()
+        ->Iterations(15)
+        ->Unit(benchmark::kMillisecond);
+    const struct {
+        const char *name;
+        Chinese::TConvert convert;
+        bool traditional;
+    } html[] = {{"article_html/20000 characters/不转换", Chinese::TConvert::None, false},
+                {"article_html/20000 characters/简→繁", Chinese::TConvert::S2T, false},
+                {"article_html/20000 characters/繁→简", Chinese::TConvert::T2S, true}};
+    for (const auto &a : html)
+        benchmark::RegisterBenchmark(a.name, [a](benchmark::State &s) { articleHtml(s, a.convert, a.traditional); })
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("converter_open/简→繁", [](benchmark::State &s) { converterOpen(s, Chinese::TConvert::S2T); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("converter_open/繁→简", [](benchmark::State &s) { converterOpen(s, Chinese::TConvert::T2S); })
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("characters_per_line/default width, 1280 px window", charactersPerLine)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,12 +17,14 @@ QString attribute(const QUrl &url)
 
 } // namespace
 
-QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines)
+QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines, Chinese::TConvert convert)
 {
-    auto link = [](const QUrl &url, const QString &words, const char *rel) {
+    Chinese::TConverter &converter = Chinese::TConverter::Shared();
+    auto link = [&](const QUrl &url, const QString &words, const char *rel) {
+        const QString shown = escapeHtml(converter.Convert(convert, words));
         if (url.isEmpty())
-            return QStringLiteral("<span class=\"lekto-off\">%1</span>").arg(words);
-        return QStringLiteral("<a href=\"%1\" rel=\"%2\">%3</a>").arg(attribute(url), QLatin1String(rel), words);
+            return QStringLiteral("<span class=\"lekto-off\">%1</span>").arg(shown);
+        return QStringLiteral("<a href=\"%1\" rel=\"%2\">%3</a>").arg(attribute(url), QLatin1String(rel), shown);
     };
     const QString dot = QStringLiteral("<span class=\"lekto-dot\">·</span>");
     const QString bar = link(chapter.previous, chapter.previousIsPage ? QStringLiteral("上一页") : QStringLiteral("上一章"), "prev")
@@ -32,9 +34,10 @@ QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines)
     html.reserve(cleanLines.size() * 8 + chapter.chars * 2 + 1024);
     html += QStringLiteral("<nav class=\"lekto-bar lekto-top\">") + bar + QStringLiteral("</nav>");
     if (!chapter.title.isEmpty())
-        html += QStringLiteral("<h1 class=\"lekto-title\">") + escapeHtml(chapter.title) + QStringLiteral("</h1>");
+        html += QStringLiteral("<h1 class=\"lekto-title\">") + escapeHtml(converter.Convert(convert, chapter.title))
+            + QStringLiteral("</h1>");
     html += QStringLiteral("<div class=\"lekto-text\">");
-    for (const QString &line : cleanLines)
+    for (const QString &line : converter.Convert(convert, cleanLines))
         html += QStringLiteral("<p>") + escapeHtml(line) + QStringLiteral("</p>");
     html += QStringLiteral("</div><nav class=\"lekto-bar lekto-bottom\">") + bar + QStringLiteral("</nav>");
     return html;

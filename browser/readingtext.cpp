@@ -155,6 +155,7 @@ TSettings TSettings::Load(QSettings &settings)
         s.widthChars = d.widthChars;
     s.lineHeight = number(settings.value(QStringLiteral("lineHeight"), d.lineHeight), d.lineHeight);
     s.paragraphSpacing = number(settings.value(QStringLiteral("paragraphSpacing"), d.paragraphSpacing), d.paragraphSpacing);
+    out.convert = Chinese::ConvertFromKey(settings.value(QStringLiteral("convert")).toString());
     settings.endGroup();
     s = s.clamped();
     return out;
@@ -171,6 +172,7 @@ void TSettings::Save(QSettings &settings) const
     settings.setValue(QStringLiteral("width"), s.widthChars);
     settings.setValue(QStringLiteral("lineHeight"), s.lineHeight);
     settings.setValue(QStringLiteral("paragraphSpacing"), s.paragraphSpacing);
+    settings.setValue(QStringLiteral("convert"), Chinese::ConvertKey(convert));
     settings.endGroup();
 }
 

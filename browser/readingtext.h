@@ -7,6 +7,7 @@
 #include <QtCore/QRegularExpression>
 
 #include "boundedregex.h"
+#include "chineseconvert.h"
 
 #include <memory>
 #include <QtCore/QString>
@@ -52,6 +53,8 @@ struct TStyle {
 struct TSettings {
     bool enabled = false;
     TStyle style;
+    // Traditional or Simplified characters, in the view and in a book saved.
+    Chinese::TConvert convert = Chinese::TConvert::None;
 
     static TSettings Load(QSettings &settings);
     void Save(QSettings &settings) const;
@@ -122,8 +125,11 @@ struct TChapter {
 // How much running text makes a chapter.
 constexpr int kMinChapterChars = 300;
 
-// The view's HTML, put into the page's body; addresses are escaped.
-QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines);
+// The view's HTML, put into the page's body; addresses are escaped. The
+// title, the lines and the bars' words are converted as convert says (by the
+// program's shared converter; left as they are where it is not available).
+QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines,
+                    Chinese::TConvert convert = Chinese::TConvert::None);
 // The view's style sheet for the style.
 QString Css(const TStyle &style);
 // The colours of a theme: background, text, and the bars' text.

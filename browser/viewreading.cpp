@@ -121,6 +121,12 @@ if(!st){st=d.createElement('style');st.id='lekto-reader-style';st.lektoOurs=true
 st.textContent=c;if(!a){a=d.createElement('div');a.id='lekto-reader';a.lektoOurs=true;window.lektoReader=a;}
 a.innerHTML=h;b.appendChild(a);r.classList.add('lekto-reading');window.scrollTo(0,0);return true;}))JS");
 
+// The chapter shown, written again in its place: the reader stays where
+// they were (a conversion keeps the lines as they were).
+const QString kRewrite = QStringLiteral(
+    "(function(h){var a=window.lektoReader;if(!a||!a.isConnected)return false;"
+    "var x=window.scrollX,y=window.scrollY;a.innerHTML=h;window.scrollTo(x,y);return true;})");
+
 const QString kRestyle = QStringLiteral(
     "(function(c){var s=window.lektoReaderStyle;if(!s||!s.isConnected||s.lektoOurs!==true)return false;s.textContent=c;return true;})");
 
@@ -149,6 +155,22 @@ const QString &TViewReading::ExtractScript()
 void TViewReading::SetRules(const Reading::TRules &rules)
 {
     FRules = rules;
+}
+
+void TViewReading::SetConvert(Chinese::TConvert convert)
+{
+    if (FConvert == convert)
+        return;
+    FConvert = convert;
+    rewrite();
+}
+
+void TViewReading::rewrite()
+{
+    if (!FShown || FShownLines.isEmpty() || FView.IsShutDown())
+        return;
+    const QString html = Reading::ArticleHtml(FShownChapter, FShownLines, FConvert);
+    FPage->runJavaScript(kRewrite + QStringLiteral("(%1)").arg(Scripts::jsString(html)), QWebEngineScript::ApplicationWorld);
 }
 
 void TViewReading::SetOn(bool on)
@@ -245,14 +267,22 @@ void TViewReading::show(const QVariant &extracted, std::function<void(bool shown
     chapter.previous = doc->chapter.previous;
     if (chapter.contents.isEmpty())
         chapter.contents = doc->chapter.contents;
-    const QString html = Reading::ArticleHtml(chapter, lines);
+    const QString html = Reading::ArticleHtml(chapter, lines, FConvert);
+    FShownChapter = chapter;
+    FShownLines = lines;
     QPointer<TViewReading> self(this);
     const quint64 serial = FView.NavigationSerial();
+    const Chinese::TConvert convert = FConvert;
     FPage->runJavaScript(kShow + QStringLiteral("(%1,%2)").arg(Scripts::jsString(html), Scripts::jsString(FCss)),
-                         QWebEngineScript::ApplicationWorld, [self, serial, then](const QVariant &v) {
+                         QWebEngineScript::ApplicationWorld, [self, serial, then, convert](const QVariant &v) {
                              if (!TBrowserView::Answered(self, v) || serial != self->FView.NavigationSerial())
                                  return;
                              self->FShown = v.toBool();
+                             if (!self->FShown)
+                                 self->FShownLines.clear();
+                             // The conversion changed while the chapter was on its way.
+                             else if (self->FConvert != convert)
+                                 self->rewrite();
                              emit self->readingOutcome(self->FShown ? TReadingOutcome::Shown
                                                                     : TReadingOutcome::TextNotFound);
                              then(self->FShown);

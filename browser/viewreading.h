@@ -43,6 +43,10 @@ public:
     const Reading::TStyle &Style() const { return FStyle; }
     void SetRules(const Reading::TRules &rules);
     const Reading::TRules &Rules() const { return FRules; }
+    // Traditional or Simplified characters in the chapter shown (its title,
+    // text and bars); the chapter shown changes at once, in its place.
+    void SetConvert(Chinese::TConvert convert);
+    Chinese::TConvert Convert() const { return FConvert; }
     // The script a completing document is asked while the view is on: the
     // document's state, its chapter links and its chapter's text.
     static const QString &CompletionScript();
@@ -65,8 +69,14 @@ private:
     void show(const QVariant &extracted, std::function<void(bool shown)> then);
     void findAndShow(std::function<void(bool shown)> then);
     void setOwnDocumentNightStyle(const QString &css);
+    // The chapter shown again in the conversion now set.
+    void rewrite();
     // The page shown is left, or completes afresh: the chapter is no longer in it.
-    void forgetShown() { FShown = false; }
+    void forgetShown()
+    {
+        FShown = false;
+        FShownLines.clear();
+    }
 
     TBrowserView &FView;
     QWebEnginePage *FPage;
@@ -76,4 +86,9 @@ private:
     QString FCss = Reading::Css(Reading::TStyle());
     Reading::TRules FRules;
     QString FOwnNightCss;
+    Chinese::TConvert FConvert = Chinese::TConvert::None;
+    // The chapter shown, as the page gave it and cleaned, before any
+    // conversion: what a change of the conversion shows again.
+    Reading::TChapter FShownChapter;
+    QStringList FShownLines;
 };

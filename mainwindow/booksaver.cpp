@@ -157,6 +157,7 @@ void TBookSaver::Start()
     FListPagesSeen = {ContentsList::Bare(FContents.toString())};
     FRules = FView.Reading().Rules();
     FPageTitle = chapter ? doc->title : QString();
+    FConvert = FView.Reading().Convert();
     FPhase = TPhase::Contents;
     ++FSerial;
     FFetcher->Fetch(FContents);
@@ -467,10 +468,15 @@ void TBookSaver::write()
     const QList<TItem> items = FItems.mid(FFirst, all);
     const quint64 serial = FSerial;
     FWriting = QtConcurrent::run([store = FStore, items, meta = FMeta, format = FFormat, encoding = FEncoding,
-                                  path = FPath, book = FBook](QPromise<QString> &promise) {
+                                  path = FPath, book = FBook, convert = FConvert](QPromise<QString> &promise) {
         promise.setProgressRange(0, int(items.size()));
         try {
-        auto writer = BookFile::TWriter::Create(format, path, meta, encoding);
+        // Converted as written, a chapter at a time.
+        Chinese::TConverter &converter = Chinese::TConverter::Shared();
+        BookFile::TMeta shownMeta = meta;
+        shownMeta.title = converter.Convert(convert, meta.title);
+        shownMeta.author = converter.Convert(convert, meta.author);
+        auto writer = BookFile::TWriter::Create(format, path, shownMeta, encoding);
         if (!writer->Open()) {
             promise.addResult(writer->Error());
             return;
@@ -489,6 +495,8 @@ void TBookSaver::write()
             } else {
                 chapter.failed = true;
             }
+            chapter.title = converter.Convert(convert, chapter.title);
+            chapter.paragraphs = converter.Convert(convert, chapter.paragraphs);
             if (!writer->Add(chapter)) {
                 promise.addResult(writer->Error());
                 return;

@@ -121,6 +121,9 @@ private:
     BookFile::TTextEncoding FEncoding = BookFile::TTextEncoding::Utf8Bom;
     QString FPath;
     Reading::TRules FRules;
+    // Traditional or Simplified as the reading view shows them, taken at the
+    // save's start; the store keeps the chapters as the site gave them.
+    Chinese::TConvert FConvert = Chinese::TConvert::None;
     // The chapter being fetched: its pages so far and their lines.
     QSet<QString> FChapterPagesSeen;
     QStringList FLines;

@@ -73,6 +73,13 @@ TReadingPanel::TReadingPanel(QWidget *parent) : QDialog(parent)
     SeSpacing->setSingleStep(0.1);
     SeSpacing->setDecimals(1);
     SeSpacing->setSuffix(QStringLiteral(" 行"));
+    CbConvert = new QComboBox(this);
+    for (int c = 0; c < Chinese::kConvertCount; ++c)
+        CbConvert->addItem(Chinese::ConvertName(Chinese::TConvert(c)), c);
+    CbConvert->setToolTip(QStringLiteral("按词语转换章节的标题、正文和上一章 · 目录 · 下一章，保存全本时也照此转换"));
+    LblConvertProblem = new QLabel(this);
+    LblConvertProblem->setWordWrap(true);
+    LblConvertProblem->hide();
     form->addRow(CkEnabled);
     form->addRow(QStringLiteral("配色（Shift+F9）："), CbTheme);
     form->addRow(QStringLiteral("字体："), CbFont);
@@ -80,6 +87,8 @@ TReadingPanel::TReadingPanel(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("行距："), SeLineHeight);
     form->addRow(QStringLiteral("每行字数："), SeWidth);
     form->addRow(QStringLiteral("段落间距："), SeSpacing);
+    form->addRow(QStringLiteral("繁简转换："), CbConvert);
+    form->addRow(LblConvertProblem);
     LblSample = new QLabel(this);
     LblSample->setWordWrap(true);
     LblSample->setMinimumSize(360, 120);
@@ -98,7 +107,7 @@ TReadingPanel::TReadingPanel(QWidget *parent) : QDialog(parent)
     main->addLayout(buttons);
 
     connect(CkEnabled, &QCheckBox::toggled, this, [this] { changed(); });
-    for (QComboBox *c : {CbTheme, CbFont})
+    for (QComboBox *c : {CbTheme, CbFont, CbConvert})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { changed(); });
     for (QSpinBox *s : {SeSize, SeWidth})
         connect(s, &QSpinBox::valueChanged, this, [this] { changed(); });
@@ -121,6 +130,10 @@ void TReadingPanel::SetSettings(const Reading::TSettings &settings)
     SeLineHeight->setValue(s.lineHeight);
     SeWidth->setValue(s.widthChars);
     SeSpacing->setValue(s.paragraphSpacing);
+    CbConvert->setCurrentIndex(CbConvert->findData(int(settings.convert)));
+    const QString problem = Chinese::TConverter::Shared().Problem(settings.convert);
+    LblConvertProblem->setText(problem);
+    LblConvertProblem->setVisible(!problem.isEmpty());
     FSetting = false;
     showSample();
 }
@@ -136,6 +149,7 @@ Reading::TSettings TReadingPanel::Settings() const
     out.style.widthChars = SeWidth->value();
     out.style.paragraphSpacing = SeSpacing->value();
     out.style = out.style.clamped();
+    out.convert = Chinese::TConvert(CbConvert->currentData().toInt());
     return out;
 }
 

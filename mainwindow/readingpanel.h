@@ -29,11 +29,12 @@ public:
     std::function<void(const Reading::TSettings &)> OnChange;
     std::function<void()> OnEditRules;
 
-    QComboBox *CbTheme, *CbFont;
+    QComboBox *CbTheme, *CbFont, *CbConvert;
     QSpinBox *SeSize, *SeWidth;
     QDoubleSpinBox *SeLineHeight, *SeSpacing;
     QCheckBox *CkEnabled;
     QLabel *LblSample;
+    QLabel *LblConvertProblem; // why the conversion chosen cannot be made
 
 private:
     void changed();

@@ -56,6 +56,7 @@ void TReadingView::Start()
     }
     RefreshRules();
     FView.Reading().SetStyle(FReading.style);
+    FView.Reading().SetConvert(FReading.convert);
     applyWindowTheme();
     FView.Reading().SetOn(FReading.enabled);
     // Directly: the outcome comes before the page's completion.
@@ -98,6 +99,13 @@ void TReadingView::showOutcome(TReadingOutcome outcome)
         placeButton();
         FButton->setVisible(shown);
     }
+    // Said once a run, when a chapter first shows unconverted for want of OpenCC.
+    if (shown && !FConvertProblemTold && FReading.convert != Chinese::TConvert::None) {
+        FConvertProblemTold = true;
+        const QString problem = Chinese::TConverter::Shared().Problem(FReading.convert);
+        if (!problem.isEmpty())
+            emit passingHint(problem);
+    }
     if (outcome == TReadingOutcome::TextNotFound)
         emit passingHint(QStringLiteral("阅读视图：没有找到本章的正文，网页按原样显示。"));
     const QList<Reading::TRuleError> givenUp = FView.Reading().Rules().TakeGivenUp();
@@ -133,11 +141,26 @@ void TReadingView::SetStyle(const Reading::TStyle &style)
 {
     FReading.style = style.clamped();
     FView.Reading().SetStyle(FReading.style);
+    FView.Reading().SetConvert(FReading.convert);
     applyWindowTheme();
     if (FPanel)
         FPanel->SetSettings(FReading);
     if (FButton && FButton->isVisible())
         showOutcome(TReadingOutcome::Shown);
+    SaveSettings();
+}
+
+void TReadingView::SetConvert(Chinese::TConvert convert)
+{
+    if (convert == FReading.convert)
+        return;
+    FReading.convert = convert;
+    FView.Reading().SetConvert(convert);
+    if (FPanel)
+        FPanel->SetSettings(FReading);
+    const QString problem = Chinese::TConverter::Shared().Problem(convert);
+    FConvertProblemTold = true;
+    emit passingHint(problem.isEmpty() ? QStringLiteral("繁简转换：%1").arg(Chinese::ConvertName(convert)) : problem);
     SaveSettings();
 }
 
@@ -197,6 +220,7 @@ void TReadingView::ShowPanel()
             if (s.enabled != FReading.enabled)
                 Toggle();
             SetStyle(s.style);
+            SetConvert(s.convert);
         };
         FPanel->OnEditRules = [this] {
             const QString file = FRulesFile;

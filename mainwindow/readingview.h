@@ -36,6 +36,9 @@ public:
     void Toggle();
     void NextTheme();
     void SetStyle(const Reading::TStyle &style);
+    // Traditional or Simplified characters: the chapter shown changes at
+    // once; where OpenCC cannot convert, the hint line says why.
+    void SetConvert(Chinese::TConvert convert);
     void ShowPanel();
     void SaveSettings();
     // Reads the reader's rules again when the file has changed; a rule that
@@ -63,4 +66,5 @@ private:
     TReadingPanel *FPanel = nullptr;
     QDateTime FRulesStamp;
     qint64 FRulesSize = -1;
+    bool FConvertProblemTold = false;
 };

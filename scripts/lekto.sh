@@ -13,7 +13,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev libgl-dev lib
           desktop-file-utils appstream x11-utils  # the install test
           dpkg-dev file                           # cpack -G DEB finds the dependencies
           poppler-utils                           # the printing test reads its PDFs back
-          libquazip1-qt6-dev epubcheck)           # a book saved as EPUB, and its check
+          libquazip1-qt6-dev epubcheck            # a book saved as EPUB, and its check
+          libopencc-dev libopencc-data)           # 繁简转换 in the reading view and a book saved
 
 install_packages() {
     local missing=()

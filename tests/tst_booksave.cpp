@@ -11,6 +11,7 @@
 #include "epubcheck.h"
 #include "eventwait.h"
 #include "lektoharness.h"
+#include "readingview.h"
 #include "testhttpserver.h"
 
 #include <QtCore/QProcess>
@@ -90,6 +91,7 @@ private slots:
     void startedOnAListInPages();
     void dialogFollowsTheSuffixAndEnterSaves();
     void realPagesOpenAsAReaderExpects();
+    void savedConvertedKeptAsGiven();
 
 private:
     QString url(const QString &path) const { return FServer.url(path); }
@@ -504,6 +506,66 @@ void TestBookSave::realPagesOpenAsAReaderExpects()
     QVERIFY(!text.contains(QStringLiteral("上一章")));
     QString said;
     QVERIFY2(epubcheck(epub, &said), qPrintable(said));
+}
+
+
+// With 繁→简 chosen in the reading view, a book from a Big5 site is written
+// in Simplified characters, its name and author too; the chapters kept stay
+// as the site gave them, so the next save in the page's own characters
+// asks for none of them again.
+void TestBookSave::savedConvertedKeptAsGiven()
+{
+    auto big5 = [](const QString &html) {
+        return TestHttpServer::Response{200, "text/html; charset=big5", EncodeText(html, "BIG5"), {}, false};
+    };
+    QString list = QStringLiteral("<html><head><title>舊夢錄</title></head><body><h1>舊夢錄</h1><p>作者：張三豐</p><dl>");
+    for (int n = 1; n <= 3; ++n)
+        list += QStringLiteral("<dd><a href='%1.html'>第%1章 後來</a></dd>").arg(n);
+    list += QStringLiteral("</dl></body></html>");
+    FServer.route("/t/index.html", big5(list));
+    for (int n = 1; n <= 3; ++n) {
+        QString html = QStringLiteral("<html><head><title>第%1章 後來_舊夢錄</title></head><body><h1>第%1章 後來</h1><div id=content>").arg(n);
+        for (int i = 1; i <= 12; ++i)
+            html += QStringLiteral("<p>第%1章第%2段：後來她的頭髮很長，說起乾隆年間的舊事，窗外的雨還沒有停。</p>").arg(n).arg(i);
+        html += QStringLiteral("</div><a href='%1.html'>上一章</a> <a href='index.html'>目錄</a> <a href='%2.html'>下一章</a></body></html>")
+                    .arg(n - 1)
+                    .arg(n + 1);
+        FServer.route("/t/" + QByteArray::number(n) + ".html", big5(html));
+    }
+    LektoHarness h;
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("bookSave/pauseMs"), 0);
+    }
+    TFLekto &w = h.open();
+    w.FReadingView->SetConvert(Chinese::TConvert::T2S);
+    QVERIFY(h.type(url(QStringLiteral("/t/1.html"))));
+
+    const QString simplified = h.dir.filePath(QStringLiteral("简.txt"));
+    QString written;
+    QVERIFY(save(h, TBookSaveChoice{0, 2, simplified, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom}, &written));
+    QCOMPARE(written, simplified);
+    QString text = readText(simplified);
+    QVERIFY2(text.contains(QStringLiteral("旧梦录")), qPrintable(text.left(200)));
+    QVERIFY(text.contains(QStringLiteral("张三丰")));
+    for (int n = 1; n <= 3; ++n) {
+        QVERIFY(text.contains(QStringLiteral("\r\n第%1章 后来\r\n").arg(n)));
+        QVERIFY(text.contains(QStringLiteral("　　第%1章第12段：后来她的头发很长，说起乾隆年间的旧事，窗外的雨还没有停。").arg(n)));
+    }
+    QVERIFY(!text.contains(QStringLiteral("頭髮")));
+    QVERIFY(!text.contains(QStringLiteral("後來")));
+
+    // Not converted now: the same chapters from the store, as the site wrote them.
+    w.FReadingView->SetConvert(Chinese::TConvert::None);
+    const QString traditional = h.dir.filePath(QStringLiteral("繁.txt"));
+    QVERIFY(save(h, TBookSaveChoice{0, 2, traditional, BookFile::TFormat::Txt, BookFile::TTextEncoding::Utf8Bom}, &written));
+    text = readText(traditional);
+    QVERIFY(text.contains(QStringLiteral("舊夢錄")));
+    QVERIFY(text.contains(QStringLiteral("\r\n第2章 後來\r\n")));
+    QVERIFY(text.contains(QStringLiteral("　　第2章第1段：後來她的頭髮很長，說起乾隆年間的舊事")));
+    QVERIFY(!text.contains(QStringLiteral("头发")));
+    for (const char *p : {"/t/2.html", "/t/3.html"})
+        QCOMPARE(asked(p), 1);
 }
 
 LEKTO_WEB_TEST_MAIN(TestBookSave)

@@ -26,6 +26,10 @@ private slots:
     void settingsOutOfRange_data();
     void settingsOutOfRange();
     void articleEscapesAndLabels();
+    void settingsConvert_data();
+    void settingsConvert();
+    void articleConverted_data();
+    void articleConverted();
     void answerChecked_data();
     void answerChecked();
     void themesCycle();
@@ -251,6 +255,84 @@ void TestReadingText::articleEscapesAndLabels()
     QVERIFY(html.contains("<span class=\"lekto-off\">上一章</span>")); // no previous: no link
     QCOMPARE(html.count("<p>"), 2);
     QCOMPARE(html.count("lekto-bar"), 2);
+}
+
+void TestReadingText::settingsConvert_data()
+{
+    QTest::addColumn<QString>("written"); // in Lekto.ini by hand; null: none written
+    QTest::addColumn<int>("read");
+    QTest::newRow("absent") << QString() << int(Chinese::TConvert::None);
+    QTest::newRow("none") << "none" << int(Chinese::TConvert::None);
+    QTest::newRow("t2s") << "t2s" << int(Chinese::TConvert::T2S);
+    QTest::newRow("s2t") << "s2t" << int(Chinese::TConvert::S2T);
+    QTest::newRow("unknown") << "s2twp" << int(Chinese::TConvert::None);
+    QTest::newRow("number") << "2" << int(Chinese::TConvert::None);
+}
+
+void TestReadingText::settingsConvert()
+{
+    QFETCH(QString, written);
+    QFETCH(int, read);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Lekto.ini");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[reading]\nenabled=true\n");
+        if (!written.isNull())
+            f.write("convert=" + written.toUtf8() + "\n");
+    }
+    TSettings s;
+    {
+        QSettings q(file, QSettings::IniFormat);
+        s = TSettings::Load(q);
+        QCOMPARE(int(s.convert), read);
+        QCOMPARE(s.enabled, true); // the other settings read as before
+        s.Save(q);
+    }
+    // Written back as its key, which reads the same.
+    QSettings q(file, QSettings::IniFormat);
+    QCOMPARE(q.value("reading/convert").toString(), Chinese::ConvertKey(Chinese::TConvert(read)));
+    QCOMPARE(int(TSettings::Load(q).convert), read);
+}
+
+void TestReadingText::articleConverted_data()
+{
+    QTest::addColumn<int>("convert");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownLine");
+    QTest::addColumn<QStringList>("bars"); // previous, contents, next
+    QTest::newRow("t2s") << int(Chinese::TConvert::T2S) << "第一章 後來" << "她的頭髮乾了。" << "第一章 后来"
+                         << "她的头发干了。" << QStringList{"上一章", "目录", "下一页"};
+    QTest::newRow("s2t") << int(Chinese::TConvert::S2T) << "第一章 后来" << "她的头发很长。" << "第一章 後來"
+                         << "她的頭髮很長。" << QStringList{"上一章", "目錄", "下一頁"};
+    QTest::newRow("none") << int(Chinese::TConvert::None) << "第一章 後來" << "她的头发干了。" << "第一章 後來"
+                          << "她的头发干了。" << QStringList{"上一章", "目录", "下一页"};
+}
+
+void TestReadingText::articleConverted()
+{
+    QFETCH(int, convert);
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownLine);
+    QFETCH(QStringList, bars);
+    TChapter c;
+    c.found = true;
+    c.title = title + "<&>";
+    c.previous = QUrl("http://a.example/%E7%9B%AE%E5%BD%95/1.html"); // 目录 in the address stays
+    c.contents = QUrl("http://a.example/");
+    c.next = QUrl("http://a.example/2_2.html");
+    c.nextIsPage = true;
+    const QString html = ArticleHtml(c, {line, "<b>"}, Chinese::TConvert(convert));
+    QVERIFY2(html.contains("<h1 class=\"lekto-title\">" + shownTitle + "&lt;&amp;&gt;</h1>"), qPrintable(html));
+    QVERIFY(html.contains("<p>" + shownLine + "</p><p>&lt;b&gt;</p>"));
+    QVERIFY(html.contains("href=\"http://a.example/%E7%9B%AE%E5%BD%95/1.html\" rel=\"prev\">" + bars[0] + "</a>"));
+    QCOMPARE(html.count(">" + bars[1] + "</a>"), 2);
+    QCOMPARE(html.count(">" + bars[2] + "</a>"), 2);
 }
 
 void TestReadingText::answerChecked_data()
