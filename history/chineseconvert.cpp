@@ -3,6 +3,7 @@
 #include "chineseconvert.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QFile>
 
 #include <opencc/opencc.h>
@@ -93,10 +94,15 @@ bool TConverter::open(TDirection &d, TConvert convert)
     // OpenCC keeps its last error in one place for every thread.
     static std::mutex openLock;
     std::lock_guard guard(openLock);
-    // A bare name is looked for in OpenCC's own folder; a path names the
-    // folder its dictionaries are looked for in too.
-    const QString config = FConfigDir.isEmpty() ? QString::fromLatin1(configName(convert))
-                                                : QDir(FConfigDir).filePath(QString::fromLatin1(configName(convert)));
+    // A path names the folder its dictionaries are looked for in too. A
+    // bare name would be looked for in the working folder before OpenCC's
+    // own, so the tables where OpenCC was installed are named in full when
+    // they are there (a bare name is left for a system that keeps them elsewhere).
+    QString dir = FConfigDir;
+    if (dir.isEmpty() && QFileInfo::exists(QStringLiteral(LEKTO_OPENCC_DATA "/") + QString::fromLatin1(configName(convert))))
+        dir = QStringLiteral(LEKTO_OPENCC_DATA);
+    const QString config = dir.isEmpty() ? QString::fromLatin1(configName(convert))
+                                         : QDir(dir).filePath(QString::fromLatin1(configName(convert)));
     d.handle = opencc_open(QFile::encodeName(config).constData());
     if (d.handle != kNotOpen)
         return true;

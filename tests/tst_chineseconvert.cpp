@@ -2,6 +2,7 @@
 // from many threads at once, and nothing lost when its tables are missing.
 #include "chineseconvert.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -27,6 +28,7 @@ private slots:
     void manyThreadsAtOnce();
     void missingTables_data();
     void missingTables();
+    void strayTablesInTheWorkingFolderAreNotTaken();
 };
 
 void TestChineseConvert::phrases_data()
@@ -168,6 +170,27 @@ void TestChineseConvert::missingTables()
     }
     QVERIFY(c.Available(TConvert::None));
     QVERIFY(c.Problem(TConvert::None).isEmpty());
+}
+
+// A file named as OpenCC's tables in the folder Lekto was started from is
+// not taken for them.
+void TestChineseConvert::strayTablesInTheWorkingFolderAreNotTaken()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"t2s.json", "s2t.json"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"name\": \"not OpenCC's\"");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    TConverter c;
+    const bool t2s = c.Available(TConvert::T2S), s2t = c.Available(TConvert::S2T);
+    const QString converted = c.Convert(TConvert::T2S, QStringLiteral("頭髮"));
+    QDir::setCurrent(before);
+    QVERIFY(t2s && s2t);
+    QCOMPARE(converted, QStringLiteral("头发"));
 }
 
 QTEST_GUILESS_MAIN(TestChineseConvert)
