@@ -55,7 +55,9 @@ bool TBrowserView::beforeNavigate(const QUrl &url, int type, bool isMainFrame)
 {
     if (FShutDown)
         return false;
-    if (isMainFrame) {
+    // A command address is run by the window, never loaded: the page stays,
+    // and so does what is known of it (the reading view shown in it too).
+    if (isMainFrame && url.scheme() != QLatin1String(OwnPages::kCommandScheme)) {
         if (FDoc && !FDoc->IsErrorPage)
             emit leavingPage(*FDoc, ScrollRatio());
         rememberScroll();

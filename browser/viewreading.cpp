@@ -124,7 +124,7 @@ a.innerHTML=h;b.appendChild(a);r.classList.add('lekto-reading');window.scrollTo(
 // The chapter shown, written again in its place: the reader stays where
 // they were (a conversion keeps the lines as they were).
 const QString kRewrite = QStringLiteral(
-    "(function(h){var a=window.lektoReader;if(!a||!a.isConnected)return false;"
+    "(function(h){var a=window.lektoReader;if(!a||!a.isConnected||a.lektoOurs!==true)return false;"
     "var x=window.scrollX,y=window.scrollY;a.innerHTML=h;window.scrollTo(x,y);return true;})");
 
 const QString kRestyle = QStringLiteral(

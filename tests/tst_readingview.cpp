@@ -259,7 +259,12 @@ void TestReadingView::conversionChangesAtOnceAndIsKept()
         QCOMPARE(shown(h).title, QStringLiteral("第一章 後來"));
         h.js(QStringLiteral("window.scrollTo(0,600)"));
         QVERIFY(waitUntil([&] { return h.js("window.scrollY").toInt() == 600; }, 5000));
-        w.FReadingView->ShowPanel();
+        // The panel asked for in the address box: a command, which leaves
+        // the chapter where it is.
+        w.EdUrl->setText(QStringLiteral("rc:ReadingSettings"));
+        w.BtnGo->click();
+        QVERIFY(waitUntil([&] { return w.FReadingView->Panel() && w.FReadingView->Panel()->isVisible(); }, 5000));
+        QVERIFY(w.WB1->Reading().Shown());
         QComboBox *convert = w.FReadingView->Panel()->CbConvert;
         QCOMPARE(convert->currentText(), QStringLiteral("不转换"));
         convert->setCurrentIndex(convert->findData(int(Chinese::TConvert::T2S)));
