@@ -37,10 +37,8 @@ void TBookSaver::startChapters()
     FFetchedNow = 0;
     FKept.clear();
     QStringList addresses;
-    for (int i = FFirst; i <= FLast; ++i) {
-        FItems[i].failed = false;
+    for (int i = FFirst; i <= FLast; ++i)
         addresses.append(FItems[i].address.toString());
-    }
     writePending(true);
     FPanel->ShowWork(QStringLiteral("正在保存《%1》：查看已下载的章节…").arg(FMeta.title), 0, 0, QString());
     // Which chapters are kept is read off the window's thread: each kept
@@ -167,10 +165,8 @@ void TBookSaver::chapterDone(bool kept, const QString &error)
 {
     if (FAt - FFirst < FKept.size())
         FKept[FAt - FFirst] = kept;
-    if (!kept) {
-        FItems[FAt].failed = true;
+    if (!kept)
         qInfo("book save: %s failed: %s", qPrintable(FItems[FAt].address.toString()), qPrintable(error));
-    }
     ++FFetchedNow;
     nextChapter();
 }
@@ -241,9 +237,7 @@ void TBookSaver::write()
                 end(QStringLiteral("没有保存《%1》：%2").arg(FMeta.title, error), QString(), false);
                 return;
             }
-            int failed = 0;
-            for (int i = FFirst; i <= FLast; ++i)
-                failed += kept(i) ? 0 : 1;
+            const int failed = failedCount();
             QString words = QStringLiteral("已保存《%1》（%2 章）：%3").arg(FMeta.title).arg(FLast - FFirst + 1).arg(FPath);
             if (failed)
                 words += QStringLiteral("；其中 %1 章下载失败，文中已注明").arg(failed);
@@ -253,13 +247,17 @@ void TBookSaver::write()
     watcher->setFuture(FWriting);
 }
 
-void TBookSaver::end(const QString &words, const QString &path, bool offerRetry)
+int TBookSaver::failedCount() const
 {
     int failed = 0;
-    if (!path.isEmpty()) {
-        for (int i = FFirst; i <= FLast; ++i)
-            failed += kept(i) ? 0 : 1;
-    }
+    for (int i = FFirst; i <= FLast; ++i)
+        failed += kept(i) ? 0 : 1;
+    return failed;
+}
+
+void TBookSaver::end(const QString &words, const QString &path, bool offerRetry)
+{
+    const int failed = path.isEmpty() ? 0 : failedCount();
     FPhase = TPhase::Idle;
     writePending(false);
     FPanel->ShowEnd(words, !path.isEmpty(), offerRetry);

@@ -214,7 +214,7 @@ void TBookSaver::contentsRead(const QUrl &from, const QStringList &links, const 
         last.insert(ContentsList::Bare(FRawLinks[i].toString()), i);
     for (qsizetype i = 0; i < FRawLinks.size(); ++i) {
         if (last.value(ContentsList::Bare(FRawLinks[i].toString())) == i)
-            FItems.append({FRawLinks[i], FRawTitles[i], false});
+            FItems.append({FRawLinks[i], FRawTitles[i]});
     }
     FRawLinks.clear();
     FRawTitles.clear();

@@ -73,7 +73,6 @@ private:
     struct TItem {
         QUrl address;
         QString title;
-        bool failed = false;
     };
 
     void fetched(const TBookFetcher::TAnswer &answer);
@@ -92,6 +91,8 @@ private:
     // next start to tell once.
     void writePending(bool on, QJsonObject said = {}, bool told = false);
     bool kept(int at) const;
+    // Chapters of the range that are not kept: fetched and failed.
+    int failedCount() const;
     bool current(quint64 serial) const { return serial == FSerial && FPhase != TPhase::Idle; }
 
     TBrowserView &FView;
