@@ -52,6 +52,8 @@ TKeyCommand WindowKeyCommand(int key, Qt::KeyboardModifiers modifiers)
         case Qt::Key_F6: return TKeyCommand::FocusAddress;
         case Qt::Key_F3: return TKeyCommand::FindNext;
         case Qt::Key_F9: return TKeyCommand::ToggleReading;
+        case Qt::Key_F7: return TKeyCommand::ToggleAutoScroll;
+        case Qt::Key_F8: return TKeyCommand::ReadAloud;
         default: return TKeyCommand::None;
         }
     }
@@ -59,6 +61,8 @@ TKeyCommand WindowKeyCommand(int key, Qt::KeyboardModifiers modifiers)
         return TKeyCommand::FindPrevious;
     if (m == Qt::ShiftModifier && key == Qt::Key_F9)
         return TKeyCommand::NextReadingTheme;
+    if (m == Qt::ShiftModifier && key == Qt::Key_F8)
+        return TKeyCommand::StopReadAloud;
     return TKeyCommand::None;
 }
 

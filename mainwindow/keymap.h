@@ -31,6 +31,10 @@ enum class TKeyCommand {
     ToggleReading,    // F9
     NextReadingTheme, // Shift+F9
     SaveBook,         // Ctrl+Shift+S: the whole book to one file
+    // Hands free.
+    ToggleAutoScroll, // F7: the page scrolls by itself, or stops
+    ReadAloud,        // F8: reading aloud starts, pauses or resumes
+    StopReadAloud,    // Shift+F8
 };
 
 // Keys the window takes before the focused control (the page, the address

@@ -30,6 +30,8 @@ const char *const kHelpLines[] = {
     "<tr><td>·Ctrl+P：打印本页（也可打印为PDF）</td></tr>",
     "<tr><td>·Ctrl+Shift+S：保存全本（整本书存为一个 TXT 或 EPUB 文件；下载过的章节留在本机，再次保存只下载缺少的；<a href=\"rc:ClearBooks\">清空下载过的章节</a>）</td></tr>",
     "<tr><td>·F9：阅读视图（只显示章节正文，开关会记住）；Shift+F9：换配色（白天/护眼/羊皮纸/夜间）；<a href=\"rc:ReadingSettings\">阅读视图设置</a></td></tr>",
+    "<tr><td>·F7：自动滚屏（再按 F7 停止；滚屏时 ↑ 加快、↓ 减慢、空格暂停或继续；滚到章末自动翻到下一章）</td></tr>",
+    "<tr><td>·F8：朗读（再按 F8 暂停或继续，Shift+F8 停止；朗读时 Alt+↑ 上一段、Alt+↓ 下一段，双击一段从那里读起；读完自动翻到下一章；声音、语速和定时在<a href=\"rc:ReadingSettings\">阅读视图设置</a>里）</td></tr>",
     "",
     "<tr><td>&nbsp;</td></tr>",
     "<tr><td>工具栏的几个常用按钮：</td></tr>",

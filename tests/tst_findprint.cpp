@@ -132,6 +132,10 @@ void TestFindPrint::keyTable_data()
     QTest::newRow("F alone is the page's") << int(Qt::Key_F) << 0 << int(TKeyCommand::None);
     QTest::newRow("Ctrl+N stays masked, not the window's") << int(Qt::Key_N) << ctrl << int(TKeyCommand::None);
     QTest::newRow("Esc still leaves full-screen reading") << int(Qt::Key_Escape) << 0 << int(TKeyCommand::LeaveFullScreen);
+    QTest::newRow("F7 scrolls by itself") << int(Qt::Key_F7) << 0 << int(TKeyCommand::ToggleAutoScroll);
+    QTest::newRow("F8 reads aloud") << int(Qt::Key_F8) << 0 << int(TKeyCommand::ReadAloud);
+    QTest::newRow("Shift+F8 stops reading aloud") << int(Qt::Key_F8) << shift << int(TKeyCommand::StopReadAloud);
+    QTest::newRow("Ctrl+F8 is the page's") << int(Qt::Key_F8) << ctrl << int(TKeyCommand::None);
 }
 
 void TestFindPrint::keyTable()
