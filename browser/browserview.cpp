@@ -54,6 +54,7 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
     FPrint = new TViewPrint(*this, FPage);
     FAnswerWatch = new TAnswerWatch(*this);
     FEncodings = new TViewEncodings(*this, FPage);
+    FSpeech = new TViewSpeech(*this, FPage);
     FPage->setUrlRequestInterceptor(new TPrefetchFilter(this));
     setPage(FPage);
 

@@ -9,6 +9,7 @@
 #include "viewfind.h"
 #include "viewprint.h"
 #include "viewreading.h"
+#include "viewspeech.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
@@ -106,6 +107,8 @@ public:
     // How pages that name no charset are read (viewencodings.h).
     TViewEncodings &Encodings() { return *FEncodings; }
     const TViewEncodings &Encodings() const { return *FEncodings; }
+    // Reading aloud: the page's paragraphs and the sentence marked (viewspeech.h).
+    TViewSpeech &Speech() { return *FSpeech; }
 
     void Navigate(const QString &URL);
     void Navigate2(const QString &URL);
@@ -237,6 +240,8 @@ signals:
     // before the view takes the new document in, so a receiver reading the
     // view connects directly.
     void leavingPage(const THtmlDocument2 &doc, double ratio);
+    // The reader double-clicked the page, at this point of the view.
+    void pageDoubleClicked(QPoint point);
 
 protected:
     void childEvent(QChildEvent *event) override;
@@ -252,6 +257,7 @@ private:
     friend class TViewReading;
     friend class TViewChapters;
     friend class TAnswerWatch;
+    friend class TViewSpeech;
 
     // Navigation and documents (browsernavigation.cpp).
     bool beforeNavigate(const QUrl &url, int type, bool isMainFrame);
@@ -334,4 +340,5 @@ private:
     TViewPrint *FPrint = nullptr;
     TAnswerWatch *FAnswerWatch = nullptr;
     TViewEncodings *FEncodings = nullptr;
+    TViewSpeech *FSpeech = nullptr;
 };

@@ -46,10 +46,10 @@ QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines, Chin
 TColours Colours(TTheme theme)
 {
     switch (theme) {
-    case TTheme::Day: return {"#ffffff", "#222222", "#8a8a8a", "#2b5797", "#f2f2f2"};
-    case TTheme::EyeCare: return {"#cce8cf", "#1f2f22", "#5f7a63", "#255a3a", "#bcdcbf"};
-    case TTheme::Sepia: return {"#f4ecd8", "#4b3a2a", "#8f7a62", "#7a4b1e", "#e9dec4"};
-    case TTheme::Night: return {"#1c1e21", "#a9adb2", "#6c7077", "#7fa3c8", "#25282c"};
+    case TTheme::Day: return {"#ffffff", "#222222", "#8a8a8a", "#2b5797", "#f2f2f2", "#ffeaa0"};
+    case TTheme::EyeCare: return {"#cce8cf", "#1f2f22", "#5f7a63", "#255a3a", "#bcdcbf", "#f1eb9c"};
+    case TTheme::Sepia: return {"#f4ecd8", "#4b3a2a", "#8f7a62", "#7a4b1e", "#e9dec4", "#ecd49a"};
+    case TTheme::Night: return {"#1c1e21", "#a9adb2", "#6c7077", "#7fa3c8", "#25282c", "#3b4656"};
     }
     return Colours(TTheme::Day);
 }
@@ -97,13 +97,17 @@ QString Css(const TStyle &input)
                "#lekto-reader .lekto-off{color:%8!important;opacity:0.6;padding:0 1em!important}"
                "#lekto-reader .lekto-dot{color:%8!important}"
                "#lekto-reader ::selection{background:%10;color:%1}"
+               // The sentence read aloud.
+               "#lekto-reader .lekto-speaking{background:%11!important;border-radius:3px!important;"
+               "box-shadow:0 0 0 2px %11!important;color:inherit!important}"
                "@media print{html.lekto-reading,html.lekto-reading body{background:#fff!important;color:#000!important}"
                "#lekto-reader,#lekto-reader .lekto-title,#lekto-reader .lekto-text p{color:#000!important}"
-               "#lekto-reader .lekto-bar{display:none!important}}")
+               "#lekto-reader .lekto-bar{display:none!important}"
+               "#lekto-reader .lekto-speaking{background:none!important;box-shadow:none!important}}")
         .arg(QLatin1String(c.background), QLatin1String(c.text), QString::number(s.widthChars), family,
              QString::number(s.fontPx), QString::number(s.lineHeight, 'g', 3),
              QString::number(s.paragraphSpacing * s.lineHeight, 'g', 3), QLatin1String(c.muted), QLatin1String(c.bar))
-        .arg(QLatin1String(c.link));
+        .arg(QLatin1String(c.link), QLatin1String(c.mark));
 }
 
 QString OwnPageCss(TTheme theme)

@@ -132,9 +132,10 @@ QString ArticleHtml(const TChapter &chapter, const QStringList &cleanLines,
                     Chinese::TConvert convert = Chinese::TConvert::None);
 // The view's style sheet for the style.
 QString Css(const TStyle &style);
-// The colours of a theme: background, text, and the bars' text.
+// The colours of a theme: background, text, the bars' text, links, the
+// bars, and the mark on the sentence read aloud.
 struct TColours {
-    const char *background, *text, *muted, *link, *bar;
+    const char *background, *text, *muted, *link, *bar, *mark;
 };
 TColours Colours(TTheme theme);
 // For the program's own pages (start page, help, errors) in the night

@@ -9,6 +9,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWebEngineCore/QWebEngineContextMenuRequest>
 #include <QtWidgets/QMenu>
@@ -59,6 +60,12 @@ bool TBrowserView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         noteReaderGesture(FHoveredLink);
         break;
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            emit pageDoubleClicked(mouse->position().toPoint());
+        break;
+    }
     case QEvent::Wheel: {
         // The engine would zoom by itself, out of the program's sight (the
         // zoom box and the hint line would not know): the owner zooms.

@@ -152,6 +152,13 @@ const QString &TViewReading::ExtractScript()
     return readingScript();
 }
 
+QStringList TViewReading::ShownParagraphs() const
+{
+    if (!FShown)
+        return {};
+    return Chinese::TConverter::Shared().Convert(FConvert, FShownLines);
+}
+
 void TViewReading::SetRules(const Reading::TRules &rules)
 {
     FRules = rules;

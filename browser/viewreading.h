@@ -47,6 +47,9 @@ public:
     // text and bars); the chapter shown changes at once, in its place.
     void SetConvert(Chinese::TConvert convert);
     Chinese::TConvert Convert() const { return FConvert; }
+    // The paragraphs of the chapter shown, as shown (converted): one <p>
+    // each, in order. Empty when no chapter is shown.
+    QStringList ShownParagraphs() const;
     // The script a completing document is asked while the view is on: the
     // document's state, its chapter links and its chapter's text.
     static const QString &CompletionScript();

@@ -16,6 +16,8 @@
 #include "listingguard.h"
 #include "pagefocus.h"
 #include "printing.h"
+#include "readaloud.h"
+#include "readingpanel.h"
 #include "readingview.h"
 #include "zoomkeys.h"
 
@@ -95,4 +97,14 @@ void TFLekto::AssembleFeatures()
                                 SideFile(QString::fromLatin1(TBookStore::kFolderName)),
                                 [this](const QString &page) { return FNewChapters->ContentsOf(page); }, this);
     connect(FBookSaver, &TBookSaver::passingHint, FHintLine, &THintLine::ShowPassingHint);
+
+    // ---- reading aloud
+    // Its button stands beside the reading view's, its settings in the
+    // reading view's panel.
+    FReadAloud = new TReadAloud(*WB1, *Panel1, SideFile(QStringLiteral("Lekto.ini")), this);
+    connect(FReadAloud, &TReadAloud::passingHint, FHintLine, &THintLine::ShowPassingHint);
+    connect(this, &TFLekto::pageCompleted, FReadAloud, [this] { Dialogs::guarded([this] { FReadAloud->PageComplete(); }); });
+    FReadAloud->PlaceBeside(FReadingView->Button());
+    connect(FReadingView, &TReadingView::panelMade, FReadAloud,
+            [this](TReadingPanel *panel) { panel->AddSection(FReadAloud->MakeSettingsSection(panel)); });
 }

@@ -12,6 +12,7 @@
 #include "readingview.h"
 #include "zoomkeys.h"
 #include "printing.h"
+#include "readaloud.h"
 #include "wbzoom.h"
 
 #include <QtCore/QTimer>
@@ -91,6 +92,10 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
         return true;
     }
 
+    // While it reads aloud, Alt+↑ and Alt+↓ go from paragraph to paragraph.
+    if (FReadAloud && FReadAloud->TakeKey(key, modifiers))
+        return true;
+
     bool Handled = false;
     FormShortCut(key, Handled);
     if (Handled)
@@ -115,6 +120,8 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::ZoomReset: FZoomKeys->Step(0); return true;
     case TKeyCommand::ToggleReading: FReadingView->Toggle(); return true;
     case TKeyCommand::NextReadingTheme: FReadingView->NextTheme(); return true;
+    case TKeyCommand::ReadAloud: FReadAloud->Toggle(); return true;
+    case TKeyCommand::StopReadAloud: FReadAloud->Stop(); return true;
     case TKeyCommand::SaveBook:
         // After the key, as printing: the dialog is modal.
         QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FBookSaver->Start(); }); });

@@ -12,6 +12,7 @@
 #include "lektolinks.h"
 #include "lektoprog.h"
 #include "printing.h"
+#include "readaloud.h"
 #include "strip.h"
 #include "lektotimer.h"
 #include "readingview.h"
@@ -242,6 +243,8 @@ void TFLekto::configureViews()
         WB1DocumentComplete(v, d, u);
         if (d == WB1->Application() && FChapterTurns)
             FChapterTurns->PageComplete();
+        if (d == WB1->Application())
+            emit pageCompleted();
     };
     WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
     // A running download's progress comes back once the pointer leaves a link.
@@ -314,6 +317,8 @@ void TFLekto::Shutdown()
     if (FShutDown)
         return;
     FShutDown = true;
+    if (FReadAloud)
+        FReadAloud->Shutdown();
     if (FPrinting)
         FPrinting->WaitUntilPrinted();
     Timer1->stop();

@@ -31,6 +31,7 @@ class TLektoProgImg;
 class TImage;
 class TListingGuard;
 class TPageFocus;
+class TReadAloud;
 class TZoomKeys;
 
 // The address of the product's discussion forum (toolbar button and start page).
@@ -162,7 +163,12 @@ public:
     // a whole book saved to one file
     TBookSaver *FBookSaver = nullptr;
 
+    // reading aloud
+    TReadAloud *FReadAloud = nullptr;
+
 signals:
+    // The main view's page has completed, and the window has taken it in.
+    void pageCompleted();
     // The window begins to close (true), or the reader called the close
     // off (false): a start made meanwhile must not be told it was shown.
     void endingChanged(bool ending);

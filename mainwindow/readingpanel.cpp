@@ -103,6 +103,8 @@ TReadingPanel::TReadingPanel(QWidget *parent) : QDialog(parent)
     buttons->addWidget(close);
     auto *main = new QVBoxLayout(this);
     main->addLayout(form);
+    FSections = new QVBoxLayout;
+    main->addLayout(FSections);
     main->addWidget(LblSample, 1);
     main->addLayout(buttons);
 
@@ -116,6 +118,11 @@ TReadingPanel::TReadingPanel(QWidget *parent) : QDialog(parent)
     connect(rules, &QPushButton::clicked, this, [this] { Dialogs::guarded([this] { if (OnEditRules) OnEditRules(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     SetSettings({});
+}
+
+void TReadingPanel::AddSection(QWidget *section)
+{
+    FSections->addWidget(section);
 }
 
 void TReadingPanel::SetSettings(const Reading::TSettings &settings)

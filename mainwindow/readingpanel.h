@@ -25,6 +25,9 @@ public:
     Reading::TSettings Settings() const;
     // Which faces the machine has: a face not installed is not offered.
     static QList<Reading::TFontFace> InstalledFaces();
+    // A part of the panel another feature owns (its controls and what they
+    // change), below the reading view's own.
+    void AddSection(QWidget *section);
 
     std::function<void(const Reading::TSettings &)> OnChange;
     std::function<void()> OnEditRules;
@@ -40,4 +43,5 @@ private:
     void changed();
     void showSample();
     bool FSetting = false;
+    class QVBoxLayout *FSections = nullptr;
 };

@@ -235,6 +235,7 @@ void TReadingView::ShowPanel()
                 Dialogs::showMessage(QStringLiteral("警告"),
                                      QStringLiteral("无法打开规则文件，请用文本编辑器打开：\n%1").arg(QDir::toNativeSeparators(file)));
         };
+        emit panelMade(FPanel);
     }
     FPanel->SetSettings(FReading);
     FPanel->show();

@@ -51,6 +51,9 @@ public:
 signals:
     // A word for the hint line, for a moment.
     void passingHint(const QString &text);
+    // The settings panel was made (once, when first shown): other features
+    // add their sections to it.
+    void panelMade(TReadingPanel *panel);
 
 private:
     void showOutcome(TReadingOutcome outcome);

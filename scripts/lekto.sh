@@ -14,7 +14,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev libgl-dev lib
           dpkg-dev file                           # cpack -G DEB finds the dependencies
           poppler-utils                           # the printing test reads its PDFs back
           libquazip1-qt6-dev epubcheck            # a book saved as EPUB, and its check
-          libopencc-dev libopencc-data)           # 繁简转换 in the reading view and a book saved
+          libopencc-dev libopencc-data            # 繁简转换 in the reading view and a book saved
+          qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng  # 朗读
+          pulseaudio pulseaudio-utils)            # the reading-aloud test's own sound server, recorded
 
 install_packages() {
     local missing=()

@@ -1,0 +1,243 @@
+#include "speechengine.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QThread>
+#include <QtTextToSpeech/QTextToSpeech>
+#include <QtTextToSpeech/QVoice>
+
+#include <memory>
+
+namespace {
+
+// How Chinese a voice is: 0 not at all, then Cantonese and the others, then
+// Mandarin. espeak-ng's Mandarin has no locale Qt knows ("cmn"): it is known
+// by its name.
+int chineseRank(const QVoice &voice)
+{
+    const QString name = voice.name();
+    const QLocale locale = voice.locale();
+    if (name.contains(QLatin1String("Mandarin"), Qt::CaseInsensitive) || name.contains(QStringLiteral("普通话"))
+        || (locale.language() == QLocale::Chinese && locale.territory() != QLocale::HongKong))
+        return 3;
+    if (locale.language() == QLocale::Chinese || locale.language() == QLocale::Cantonese
+        || name.contains(QLatin1String("Cantonese"), Qt::CaseInsensitive))
+        return 2;
+    if (name.contains(QLatin1String("Chinese"), Qt::CaseInsensitive) || name.contains(QStringLiteral("中文")))
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+// Lives on the engine's thread; every call reaches it queued.
+class TSpeechWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TSpeechWorker(const QString &engine) : FEngineName(engine) {}
+
+    void open()
+    {
+        FTts = FEngineName.isEmpty() ? std::make_unique<QTextToSpeech>() : std::make_unique<QTextToSpeech>(FEngineName);
+        if (FTts->state() == QTextToSpeech::Error) {
+            emit openedOn(false, FTts->errorString(), {}, {}, false);
+            return;
+        }
+        connect(FTts.get(), &QTextToSpeech::stateChanged, this, &TSpeechWorker::stateChanged);
+        // Every locale's voices, once: a Chinese voice may stand under a
+        // locale of its own, or under none the system knows.
+        QList<std::pair<int, QVoice>> chinese;
+        QList<QVoice> own = FTts->availableVoices();
+        const QLocale was = FTts->locale();
+        QList<QLocale> locales = FTts->availableLocales();
+        for (const QLocale &l : locales) {
+            const bool worth = l == QLocale::c() || l.language() == QLocale::Chinese || l.language() == QLocale::Cantonese;
+            if (!worth && l != was)
+                continue;
+            if (l != FTts->locale())
+                FTts->setLocale(l);
+            for (const QVoice &v : FTts->availableVoices()) {
+                FAll.insert(v.name(), v);
+                if (const int rank = chineseRank(v))
+                    chinese.append({rank, v});
+            }
+        }
+        if (FTts->locale() != was)
+            FTts->setLocale(was);
+        for (const QVoice &v : own)
+            FAll.insert(v.name(), v);
+        std::stable_sort(chinese.begin(), chinese.end(), [](const auto &a, const auto &b) {
+            // Plain voices before their variants ("…+Annie"), within a rank.
+            if (a.first != b.first)
+                return a.first > b.first;
+            return !a.second.name().contains(u'+') && b.second.name().contains(u'+');
+        });
+        QStringList names;
+        for (const auto &c : chinese)
+            if (!names.contains(c.second.name()))
+                names << c.second.name();
+        const bool hasChinese = !names.isEmpty();
+        if (!hasChinese)
+            for (const QVoice &v : own)
+                names << v.name();
+        const QString chosen = hasChinese ? names.first() : (own.isEmpty() ? QString() : FTts->voice().name());
+        if (hasChinese)
+            FTts->setVoice(FAll.value(chosen));
+        emit openedOn(true, QString(), names, chosen, hasChinese);
+    }
+
+    void setVoice(const QString &name)
+    {
+        if (FTts && FAll.contains(name))
+            FTts->setVoice(FAll.value(name));
+    }
+    void setRate(double v) { if (FTts) FTts->setRate(v); }
+    void setPitch(double v) { if (FTts) FTts->setPitch(v); }
+    void setVolume(double v) { if (FTts) FTts->setVolume(v); }
+
+    void say(quint64 id, const QString &text)
+    {
+        if (!FTts)
+            return;
+        FCurrent = id;
+        FSpeaking = false;
+        FTts->say(text);
+        if (FTts->state() == QTextToSpeech::Error)
+            emit failedOn(FTts->errorString());
+    }
+
+    void stop()
+    {
+        FCurrent = 0;
+        FSpeaking = false;
+        if (FTts && FTts->state() != QTextToSpeech::Ready)
+            FTts->stop();
+    }
+
+signals:
+    void openedOn(bool ok, const QString &problem, const QStringList &voices, const QString &chosen, bool chinese);
+    void startedOn(quint64 id);
+    void finishedOn(quint64 id);
+    void failedOn(const QString &problem);
+
+private:
+    void stateChanged(QTextToSpeech::State state)
+    {
+        if (!FCurrent)
+            return;
+        switch (state) {
+        case QTextToSpeech::Speaking:
+            if (!FSpeaking) {
+                FSpeaking = true;
+                emit startedOn(FCurrent);
+            }
+            break;
+        case QTextToSpeech::Ready:
+            // The end of what was stopped comes as Ready too: only a text
+            // that began is done.
+            if (FSpeaking) {
+                const quint64 id = FCurrent;
+                FCurrent = 0;
+                FSpeaking = false;
+                emit finishedOn(id);
+            }
+            break;
+        case QTextToSpeech::Error: {
+            FCurrent = 0;
+            FSpeaking = false;
+            emit failedOn(FTts->errorString());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    const QString FEngineName;
+    std::unique_ptr<QTextToSpeech> FTts;
+    QHash<QString, QVoice> FAll;
+    quint64 FCurrent = 0;
+    bool FSpeaking = false;
+};
+
+TSpeechEngine::TSpeechEngine(const QString &engine, QObject *parent) : QObject(parent), FEngine(engine)
+{
+}
+
+TSpeechEngine::~TSpeechEngine()
+{
+    if (FThread) {
+        // The engine goes on its own thread, where it was made.
+        disconnect(FWorker, nullptr, this, nullptr);
+        // Waited for: a quit would leave a queued delete undone.
+        QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->stop(); delete w; }, Qt::BlockingQueuedConnection);
+        FThread->quit();
+        FThread->wait();
+    }
+}
+
+void TSpeechEngine::Open()
+{
+    if (FState != TState::Closed)
+        return;
+    FState = TState::Opening;
+    FThread = new QThread(this);
+    FThread->setObjectName(QStringLiteral("speech"));
+    FWorker = new TSpeechWorker(FEngine);
+    FWorker->moveToThread(FThread);
+    connect(FWorker, &TSpeechWorker::openedOn, this,
+            [this](bool ok, const QString &problem, const QStringList &voices, const QString &chosen, bool chinese) {
+                FState = ok ? TState::Ready : TState::Failed;
+                FProblem = problem;
+                FVoices = voices;
+                FDefaultVoice = chosen;
+                FHasChinese = chinese;
+                emit opened(ok);
+            });
+    connect(FWorker, &TSpeechWorker::startedOn, this, &TSpeechEngine::started);
+    connect(FWorker, &TSpeechWorker::finishedOn, this, &TSpeechEngine::finished);
+    connect(FWorker, &TSpeechWorker::failedOn, this, &TSpeechEngine::failed);
+    FThread->start();
+    QMetaObject::invokeMethod(FWorker, &TSpeechWorker::open, Qt::QueuedConnection);
+}
+
+void TSpeechEngine::SetVoice(const QString &name)
+{
+    if (FWorker)
+        QMetaObject::invokeMethod(FWorker, [w = FWorker, name] { w->setVoice(name); }, Qt::QueuedConnection);
+}
+
+void TSpeechEngine::SetRate(double rate)
+{
+    if (FWorker)
+        QMetaObject::invokeMethod(FWorker, [w = FWorker, rate] { w->setRate(rate); }, Qt::QueuedConnection);
+}
+
+void TSpeechEngine::SetPitch(double pitch)
+{
+    if (FWorker)
+        QMetaObject::invokeMethod(FWorker, [w = FWorker, pitch] { w->setPitch(pitch); }, Qt::QueuedConnection);
+}
+
+void TSpeechEngine::SetVolume(double volume)
+{
+    if (FWorker)
+        QMetaObject::invokeMethod(FWorker, [w = FWorker, volume] { w->setVolume(volume); }, Qt::QueuedConnection);
+}
+
+quint64 TSpeechEngine::Say(const QString &text)
+{
+    const quint64 id = ++FLastId;
+    if (FWorker)
+        QMetaObject::invokeMethod(FWorker, [w = FWorker, id, text] { w->say(id, text); }, Qt::QueuedConnection);
+    return id;
+}
+
+void TSpeechEngine::Stop()
+{
+    if (FWorker)
+        QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->stop(); }, Qt::QueuedConnection);
+}
+
+#include "speechengine.moc"
