@@ -134,7 +134,7 @@ void TestMainWindow::controlTree()
         QVERIFY2(chineseFaces.contains(runs.constFirst().rawFont().familyName()),
                  qPrintable(runs.constFirst().rawFont().familyName()));
     }
-    QCOMPARE(w.Memo1->toPlainText().split('\n').size(), 36); // with the rows of the chapter keys, find, print, saving a whole book, new chapters and the reading view
+    QCOMPARE(w.Memo1->toPlainText().split('\n').size(), 38); // with the rows of the chapter keys, find, print, saving a whole book, new chapters, the reading view, auto-scroll and reading aloud
 
     // The tab order through the visible controls.
     const QList<QWidget *> order = {w.BtnFull, w.BtnGo2, w.BtnGo, w.EdUrl, w.BtnZoom, w.Button2, w.Button3,
