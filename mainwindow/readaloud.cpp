@@ -12,6 +12,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
@@ -51,6 +52,45 @@ QString missingEngine()
 #else
     return QStringLiteral("未找到语音引擎：请安装 speech-dispatcher 和 espeak-ng");
 #endif
+}
+
+// The voices' names as the reader reads them: espeak-ng names its voices in
+// English ("Chinese (Mandarin, latin as Pinyin)+Annie").
+QString voiceLabel(const QString &name)
+{
+    const QString base = name.section(u'+', 0, 0);
+    const QString variant = name.section(u'+', 1);
+    QString label = base;
+    if (base.contains(QLatin1String("Mandarin"), Qt::CaseInsensitive))
+        label = base.contains(QLatin1String("Pinyin"), Qt::CaseInsensitive) ? QStringLiteral("普通话（外文字母按拼音读）")
+            : base.contains(QLatin1String("English"), Qt::CaseInsensitive) ? QStringLiteral("普通话（外文字母按英语读）")
+                                                                            : QStringLiteral("普通话");
+    else if (base.contains(QLatin1String("Cantonese"), Qt::CaseInsensitive))
+        label = QStringLiteral("粤语");
+    else if (base.contains(QLatin1String("Hakka"), Qt::CaseInsensitive))
+        label = QStringLiteral("客家话");
+    return variant.isEmpty() ? label : label + QStringLiteral(" · ") + variant;
+}
+
+// A slider's value in words, beside it.
+QWidget *withValue(QSlider *slider, std::function<QString(int)> words)
+{
+    auto *row = new QWidget(slider->parentWidget());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *value = new QLabel(row);
+    value->setMinimumWidth(48);
+    layout->addWidget(slider, 1);
+    layout->addWidget(value);
+    auto show = [value, words](int v) { value->setText(words(v)); };
+    QObject::connect(slider, &QSlider::valueChanged, value, show);
+    show(slider->value());
+    return row;
+}
+
+QString signedPercent(int tenths)
+{
+    return tenths == 0 ? QStringLiteral("正常") : QStringLiteral("%1%2%").arg(QLatin1String(tenths > 0 ? "+" : "")).arg(tenths * 10);
 }
 
 // Keeps the corner button beside the reading view's own.
@@ -623,9 +663,9 @@ QWidget *TReadAloud::MakeSettingsSection(QWidget *parent)
     sleep->addItem(QStringLiteral("读完本章停止"), int(TSleep::ChapterEnd));
     sleep->setCurrentIndex(sleep->findData(int(FSleep)));
     form->addRow(QStringLiteral("声音："), voice);
-    form->addRow(QStringLiteral("语速："), rate);
-    form->addRow(QStringLiteral("音调："), pitch);
-    form->addRow(QStringLiteral("音量："), volume);
+    form->addRow(QStringLiteral("语速："), withValue(rate, signedPercent));
+    form->addRow(QStringLiteral("音调："), withValue(pitch, signedPercent));
+    form->addRow(QStringLiteral("音量："), withValue(volume, [](int v) { return QStringLiteral("%1%").arg(v); }));
     form->addRow(QStringLiteral("定时："), sleep);
 
     auto fillVoices = [this, voice] {
@@ -643,7 +683,7 @@ QWidget *TReadAloud::MakeSettingsSection(QWidget *parent)
         }
         voice->setEnabled(true);
         for (const QString &name : FEngine->Voices())
-            voice->addItem(name, name);
+            voice->addItem(voiceLabel(name), name);
         const QString chosen = FEngine->Voices().contains(FSettings.voice) ? FSettings.voice : FEngine->DefaultVoice();
         voice->setCurrentIndex(std::max(0, voice->findData(chosen)));
     };

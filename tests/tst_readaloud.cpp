@@ -46,6 +46,7 @@ private slots:
     void sentences();
     void readsMarksAndTurnsToTheNextChapter();
     void lastChapterEnds();
+    void plainPageReadsTheChapterText();
     void readerTurnsAndParagraphKeys();
     void sleepTimer_data();
     void sleepTimer();
@@ -229,6 +230,28 @@ void TestReadAloud::lastChapterEnds()
     QVERIFY(waitState(w, TReadAloud::TState::Off));
     QVERIFY(waitUntil([&] { return w.pHint->Caption().contains(QStringLiteral("已经读到最后一章")); }, 5000));
     QCOMPARE(w.WB1->Doc2()->URL, address(3));
+}
+
+void TestReadAloud::plainPageReadsTheChapterText()
+{
+    LektoHarness h;
+    TFLekto &w = openAt(h, 1, false);
+    QVERIFY(!w.WB1->Reading().Shown());
+    press(w, Qt::Key_F8);
+    QVERIFY(waitState(w, TReadAloud::TState::Reading));
+    // The chapter's text as the reading view would find it, not the page's links.
+    QCOMPARE(w.FReadAloud->Paragraphs().size(), 10);
+    QVERIFY(w.FReadAloud->Paragraphs().first().startsWith(QStringLiteral("第1段")));
+    QVERIFY(!w.FReadAloud->Marks());
+    QCOMPARE(w.FReadAloud->Sentence().paragraph, 0);
+    // Its end turns the page too.
+    w.FReadAloud->ReadFromParagraph(9);
+    QVERIFY(waitUntil([&] { return w.WB1->Doc2() && w.WB1->Doc2()->URL == address(2); }, 30000));
+    QVERIFY(waitUntil([&] { return w.FReadAloud->Chapter() == QUrl(address(2)); }, 10000));
+    QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Reading);
+    QVERIFY(h.js(QStringLiteral("document.querySelector('.lekto-speaking')===null")).toBool());
+    press(w, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Off);
 }
 
 void TestReadAloud::readerTurnsAndParagraphKeys()
