@@ -30,22 +30,31 @@ void TViewSpeech::Paragraphs(std::function<void(const QStringList &, bool)> then
     if (FView.IsShutDown())
         return;
     if (FView.Reading().Shown()) {
-        then(FView.Reading().ShownParagraphs(), true);
-        return;
+        const QStringList shown = FView.Reading().ShownParagraphs();
+        if (!shown.isEmpty()) {
+            then(shown, true);
+            return;
+        }
     }
-    // The chapter's text as the reading view would find it; a page that is
-    // no chapter gives its lines as shown.
+    // The reading view shown, but not by this run of it (the page came back
+    // with it): its paragraphs as they stand. Otherwise the chapter's text as
+    // the reading view would find it; a page that is no chapter gives its
+    // lines as shown.
     QPointer<TViewSpeech> self(this);
     const quint64 serial = FView.NavigationSerial();
-    const QString script = QStringLiteral("(function(){var r=null;try{var l=(") + TViewReading::ExtractScript()
+    const QString script = QStringLiteral("(function(){") + QLatin1String(kParagraphs)
+        + QStringLiteral("if(ps.length)return [null,'',[].map.call(ps,function(p){return p.textContent;})];"
+                         "var r=null;try{var l=(") + TViewReading::ExtractScript()
         + QStringLiteral(");r=l[l.length-1];}catch(e){}"
-                         "var b=document.body;return [r,b?String(b.innerText||''):''];})()");
+                         "var b=document.body;return [r,b?String(b.innerText||''):'',null];})()");
     FPage->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, serial, then](const QVariant &v) {
         if (!TBrowserView::Answered(self, v) || serial != self->FView.NavigationSerial())
             return;
         const QVariantList answer = v.toList();
-        if (answer.size() != 2)
+        if (answer.size() != 3)
             return then({}, false);
+        if (!answer[2].isNull())
+            return then(answer[2].toStringList(), self->FView.Reading().Shown());
         const Reading::TChapter chapter = Reading::TChapter::FromAnswer(answer[0]);
         QStringList lines;
         if (chapter.found)

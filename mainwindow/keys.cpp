@@ -92,8 +92,9 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
         return true;
     }
 
-    // While it reads aloud, Alt+↑ and Alt+↓ go from paragraph to paragraph.
-    if (FReadAloud && FReadAloud->TakeKey(key, modifiers))
+    // While it reads aloud, Alt+↑ and Alt+↓ go from paragraph to paragraph,
+    // unless a field of the page has them (Alt+↓ opens a list).
+    if (target == WB1->focusProxy() && !WB1->EditableHasFocus() && FReadAloud && FReadAloud->TakeKey(key, modifiers))
         return true;
 
     bool Handled = false;

@@ -22,8 +22,11 @@
 
 namespace {
 
-// A sentence whose sound has not begun by then: the engine is stuck.
+// A sentence whose sound has not begun by then is passed over; two in a
+// row, and the engine is taken to be stuck.
 constexpr int kSilentMs = 15000;
+// The next chapter waited for, with nothing to say meanwhile.
+constexpr int kTurnWaitMs = 30000;
 
 double number(const QSettings &settings, const QString &key, double fallback, double low, double high)
 {
@@ -176,6 +179,7 @@ TReadAloud::TReadAloud(TBrowserView &view, QWidget &area, const QString &setting
         if (id != FUtterance)
             return;
         FWatchdog.stop();
+        FSilentSentences = 0;
         emit sentenceStarted(FChapter, FIndex, now());
     });
     connect(FEngine, &TSpeechEngine::finished, this,
@@ -194,8 +198,24 @@ TReadAloud::TReadAloud(TBrowserView &view, QWidget &area, const QString &setting
     FWatchdog.setSingleShot(true);
     FWatchdog.setInterval(kSilentMs);
     connect(&FWatchdog, &QTimer::timeout, this, [this] {
-        if (FState == TState::Reading)
+        if (FState != TState::Reading)
+            return;
+        if (++FSilentSentences >= 2) {
             stopWith(QStringLiteral("语音引擎没有回应，朗读已停止"));
+            return;
+        }
+        Dialogs::guarded([this] {
+            FEngine->Stop();
+            FUtterance = 0;
+            ++FIndex;
+            speakCurrent();
+        });
+    });
+    FTurnWait.setSingleShot(true);
+    FTurnWait.setInterval(kTurnWaitMs);
+    connect(&FTurnWait, &QTimer::timeout, this, [this] {
+        if (FState == TState::Reading && (FWaitForPage || FEndWhileAhead))
+            stopWith(QStringLiteral("下一章没有打开，朗读已停止"));
     });
     FSleepTimer.setSingleShot(true);
     connect(&FSleepTimer, &QTimer::timeout, this, [this] {
@@ -208,11 +228,16 @@ TReadAloud::TReadAloud(TBrowserView &view, QWidget &area, const QString &setting
     // The page goes: the paragraphs marked are no longer there.
     connect(&FView, &TBrowserView::navigationBegun, this, [this] { FInView = false; });
     connect(&FView, &TBrowserView::pageDoubleClicked, this, [this](QPoint point) {
-        if (FState != TState::Reading && FState != TState::Paused)
+        if (FState == TState::Off)
             return;
         const quint64 run = FRun;
         FView.Speech().ParagraphAt(point, [this, run](int paragraph) {
-            if (run == FRun && paragraph >= 0 && FInView)
+            if (run != FRun || paragraph < 0)
+                return;
+            // Before the text has come: where it is to start.
+            if (FState == TState::Opening)
+                FStartParagraph = paragraph;
+            else if (FInView)
                 ReadFromParagraph(paragraph);
         });
     });
@@ -278,11 +303,21 @@ void TReadAloud::PlaceBeside(QToolButton *button)
 void TReadAloud::Toggle()
 {
     switch (FState) {
-    case TState::Off:
+    case TState::Off: {
         emit asked(now());
+        const THtmlDocument2 *doc = FView.Doc2();
+        if (!doc || doc->IsErrorPage || FView.ShowsOwnDocument()) {
+            emit passingHint(QStringLiteral("这一页没有可以朗读的正文"));
+            return;
+        }
         setState(TState::Opening);
         switch (FEngine->State()) {
-        case TSpeechEngine::TState::Ready: begin(FStartParagraph); break;
+        case TSpeechEngine::TState::Ready:
+            if (FEngine->Voices().isEmpty())
+                stopWith(QStringLiteral("没有可用的语音：请安装 espeak-ng"));
+            else
+                begin(FStartParagraph);
+            break;
         case TSpeechEngine::TState::Closed:
             emit passingHint(QStringLiteral("正在启动语音引擎…"));
             FEngine->Open();
@@ -291,6 +326,7 @@ void TReadAloud::Toggle()
         case TSpeechEngine::TState::Failed: stopWith(missingEngine()); break;
         }
         break;
+    }
     case TState::Opening: Stop(); break;
     case TState::Reading:
         setState(TState::Paused);
@@ -323,9 +359,12 @@ void TReadAloud::stopWith(const QString &hint)
     FNextParagraphs.clear();
     FNextReady = FWaitForPage = FAheadOfView = FEndWhileAhead = FSleepDue = false;
     FTurnTo.clear();
+    FTurnWait.stop();
     FStartParagraph = -1;
-    if (FInView)
-        FView.Speech().ClearMark();
+    FSilentSentences = 0;
+    // Whether or not the mark is known to be there: a page left for a
+    // download keeps it.
+    FView.Speech().ClearMark();
     FInView = false;
     setState(TState::Off);
     if (!hint.isEmpty())
@@ -362,7 +401,9 @@ void TReadAloud::takeParagraphs(const QStringList &paragraphs, bool inView, cons
         return;
     }
     const THtmlDocument2 *doc = FView.Doc2();
-    FNextUrl = doc && samePage(QUrl(doc->URL), chapter) ? doc->chapter.next : QUrl();
+    const bool shown = doc && samePage(QUrl(doc->URL), chapter);
+    FNextUrl = shown ? doc->chapter.next : QUrl();
+    FChapterPage = shown && (!doc->chapter.next.isEmpty() || !doc->chapter.previous.isEmpty());
     askNext();
     const quint64 run = FRun;
     auto go = [this](int from) {
@@ -433,10 +474,11 @@ void TReadAloud::chapterEnd()
     // chapter is known once the view shows it.
     if (FAheadOfView) {
         FEndWhileAhead = true;
+        FTurnWait.start();
         return;
     }
     if (!FNextUrl.isValid()) {
-        stopWith(QStringLiteral("已经读到最后一章，朗读结束"));
+        stopWith(FChapterPage ? QStringLiteral("已经读到最后一章，朗读结束") : QStringLiteral("这一页读完了，朗读结束"));
         return;
     }
     const QUrl to = FNextUrl;
@@ -464,6 +506,7 @@ void TReadAloud::chapterEnd()
     // Its text did not come (a site that wants its cookies, say): the page is waited for.
     FNext->Cancel();
     FWaitForPage = true;
+    FTurnWait.start();
 }
 
 void TReadAloud::askNext()
@@ -479,6 +522,12 @@ void TReadAloud::askNext()
 
 void TReadAloud::PageComplete()
 {
+    // The text of the page F8 was pressed on went with it, while the engine
+    // opened: this page is read instead.
+    if (FState == TState::Opening && FEngine->State() == TSpeechEngine::TState::Ready) {
+        begin(FStartParagraph);
+        return;
+    }
     if (FState != TState::Reading && FState != TState::Paused)
         return;
     const THtmlDocument2 *doc = FView.Doc2();
@@ -487,9 +536,11 @@ void TReadAloud::PageComplete()
     const QUrl shown(doc->URL);
     const bool chapter = !doc->IsErrorPage && !FView.ShowsOwnDocument()
         && (!doc->chapter.next.isEmpty() || !doc->chapter.previous.isEmpty());
-    // Ours: the turn we asked for (a site may have sent it on elsewhere).
-    if (FTurnTo.isValid() && chapter) {
+    // Ours: the turn we asked for. Another page (the reader's, or where a
+    // site sent ours on) is read from its start.
+    if (FTurnTo.isValid() && samePage(shown, FTurnTo) && chapter) {
         FTurnTo.clear();
+        FTurnWait.stop();
         if (FWaitForPage) {
             FWaitForPage = false;
             begin(0);
@@ -510,6 +561,7 @@ void TReadAloud::PageComplete()
     FEngine->Stop();
     FUtterance = 0;
     FWatchdog.stop();
+    FTurnWait.stop();
     FNext->Cancel();
     begin(0);
 }

@@ -84,6 +84,8 @@ public:
     Speech::TSentence Sentence() const;
     // Whether the sentence read is marked in the view.
     bool Marks() const { return FInView; }
+    // Whether the next chapter's text has come, ready for the turn.
+    bool NextTextReady() const { return FNextReady && !FNextParagraphs.isEmpty(); }
 
 signals:
     void passingHint(const QString &text);
@@ -123,6 +125,9 @@ private:
     bool FInView = false; // the paragraphs are the reading view's shown now
     quint64 FUtterance = 0;
     QTimer FWatchdog;     // a sentence whose sound never begins
+    int FSilentSentences = 0; // in a row
+    QTimer FTurnWait;     // a chapter asked for that never comes
+    bool FChapterPage = false; // the page read has chapter links
     // The chapter after: where it is, and its text once fetched.
     QUrl FNextUrl;
     QStringList FNextParagraphs;

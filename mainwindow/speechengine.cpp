@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtTextToSpeech/QTextToSpeech>
 #include <QtTextToSpeech/QVoice>
 
@@ -35,7 +36,17 @@ class TSpeechWorker : public QObject
     Q_OBJECT
 
 public:
-    explicit TSpeechWorker(const QString &engine) : FEngineName(engine) {}
+    explicit TSpeechWorker(const QString &engine) : FEngineName(engine)
+    {
+        FSettle.setSingleShot(true);
+        FSettle.setInterval(kSettleMs);
+        connect(&FSettle, &QTimer::timeout, this, [this] {
+            FSettling = false;
+            FBusy = false;
+            if (FCurrent)
+                send();
+        });
+    }
 
     void open()
     {
@@ -102,17 +113,23 @@ public:
             return;
         FCurrent = id;
         FSpeaking = false;
-        FTts->say(text);
-        if (FTts->state() == QTextToSpeech::Error)
-            emit failedOn(FTts->errorString());
+        FText = text;
+        if (FBusy || FSettling) {
+            // Something said before may still sound, or its end still be on
+            // its way: the new text goes out once that has settled, so that
+            // the old text's events are never taken for the new one's.
+            cancel();
+            return;
+        }
+        send();
     }
 
     void stop()
     {
         FCurrent = 0;
         FSpeaking = false;
-        if (FTts && FTts->state() != QTextToSpeech::Ready)
-            FTts->stop();
+        if (FBusy)
+            cancel();
     }
 
 signals:
@@ -122,8 +139,35 @@ signals:
     void failedOn(const QString &problem);
 
 private:
+    // The engine's state follows its events, which come a while after a
+    // text is sent: a text just sent still reads as Ready, and is stopped
+    // all the same.
+    void cancel()
+    {
+        FTts->stop();
+        FSettling = true;
+        FSettle.start();
+    }
+
+    void send()
+    {
+        FBusy = true;
+        FTts->say(FText);
+        if (FTts->state() == QTextToSpeech::Error) {
+            FBusy = false;
+            emit failedOn(FTts->errorString());
+        }
+    }
+
     void stateChanged(QTextToSpeech::State state)
     {
+        if (FSettling) {
+            // The stopped text's own events: wait a little past the last.
+            FSettle.start();
+            return;
+        }
+        if (state == QTextToSpeech::Ready)
+            FBusy = false;
         if (!FCurrent)
             return;
         switch (state) {
@@ -146,6 +190,7 @@ private:
         case QTextToSpeech::Error: {
             FCurrent = 0;
             FSpeaking = false;
+            FBusy = false;
             emit failedOn(FTts->errorString());
             break;
         }
@@ -154,8 +199,13 @@ private:
         }
     }
 
+    static constexpr int kSettleMs = 250;
     const QString FEngineName;
     std::unique_ptr<QTextToSpeech> FTts;
+    QTimer FSettle{this}; // a child: it moves to the engine's thread with the worker
+    QString FText;         // the text under FCurrent
+    bool FBusy = false;     // a text was sent, and its end not seen
+    bool FSettling = false; // a text was stopped: its last events are waited out
     QHash<QString, QVoice> FAll;
     quint64 FCurrent = 0;
     bool FSpeaking = false;
@@ -168,12 +218,20 @@ TSpeechEngine::TSpeechEngine(const QString &engine, QObject *parent) : QObject(p
 TSpeechEngine::~TSpeechEngine()
 {
     if (FThread) {
-        // The engine goes on its own thread, where it was made.
         disconnect(FWorker, nullptr, this, nullptr);
-        // Waited for: a quit would leave a queued delete undone.
-        QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->stop(); delete w; }, Qt::BlockingQueuedConnection);
-        FThread->quit();
-        FThread->wait();
+        // The engine goes on its own thread, and the thread ends with it.
+        // Opening can still be under way: the window waits a little, never
+        // for ever, and a thread still busy is left to end on its own.
+        QMetaObject::invokeMethod(FWorker, [w = FWorker] {
+            w->stop();
+            delete w;
+            QThread::currentThread()->quit();
+        }, Qt::QueuedConnection);
+        if (!FThread->wait(3000)) {
+            qWarning("speech: the engine did not close in time; left to end on its own");
+            FThread->setParent(nullptr);
+            connect(FThread, &QThread::finished, FThread, &QObject::deleteLater);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "chaptersite.h"
 #include "soundsandbox.h"
 
+#include "chapterturns.h"
 #include "readaloud.h"
 #include "readingview.h"
 #include "sentences.h"
@@ -51,6 +52,7 @@ private slots:
     void sleepTimer_data();
     void sleepTimer();
     void noSpeechEngine();
+    void closesWhileTheEngineOpens();
     void soundComesOut();
 
 private:
@@ -116,6 +118,11 @@ void TestReadAloud::initTestCase()
     for (int n = 1; n <= 3; ++n) {
         TestHttpServer::Response r{200, "text/html; charset=utf-8", spokenChapter(n, n == 3), {}, false};
         r.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=listener; Path=/")));
+        // Chapter 2 is slow to come whole: the voice must not wait for it.
+        if (n == 2) {
+            r.body.prepend("<!--" + QByteArray(3000, ' ') + "-->");
+            r.trickleMs = 1500;
+        }
         FProxy.route(address(n).toLatin1(), r);
     }
 }
@@ -169,6 +176,8 @@ void TestReadAloud::readsMarksAndTurnsToTheNextChapter()
 {
     LektoHarness h;
     TFLekto &w = openAt(h, 1);
+    // The view's own copy fetched ahead would make the slow chapter quick.
+    w.FChapterTurns->SetFetchAhead(false);
     QList<std::tuple<QUrl, int, qint64>> started, finished;
     connect(w.FReadAloud, &TReadAloud::sentenceStarted, this,
             [&](const QUrl &c, int i, qint64 at) { started.append({c, i, at}); });
@@ -186,6 +195,19 @@ void TestReadAloud::readsMarksAndTurnsToTheNextChapter()
     QVERIFY(w.FReadAloud->Button()->isVisible());
     QCOMPARE(w.FReadAloud->Button()->text(), QStringLiteral("暂停"));
 
+    // The next chapter's text is fetched while this one is read, on the
+    // program's own connection: without the cookie the site gave the reader.
+    QVERIFY(waitUntil([&] { return w.FReadAloud->NextTextReady(); }, 20000));
+    QVERIFY(!requestsFor(address(1)).isEmpty());
+    for (const auto &r : requestsFor(address(2)))
+        QVERIFY2(!r.headers.contains("cookie"), r.headers.value("cookie").constData());
+    const int completionsBefore = h.completions;
+    int completionsAtTurn = -1;
+    connect(w.FReadAloud, &TReadAloud::sentenceStarted, this, [&](const QUrl &c, int i, qint64) {
+        if (c == QUrl(address(2)) && i == 0)
+            completionsAtTurn = h.completions;
+    });
+
     // A double click on a paragraph reads from there: the last one, short.
     QVERIFY(doubleClickParagraph(h, 9));
     QVERIFY(waitUntil([&] { return w.FReadAloud->Sentence().paragraph == 9; }, 10000));
@@ -196,13 +218,15 @@ void TestReadAloud::readsMarksAndTurnsToTheNextChapter()
     QVERIFY(waitUntil([&] { return std::any_of(started.begin(), started.end(), [&](const auto &s) {
                                  return std::get<0>(s) == QUrl(address(2)) && std::get<1>(s) == 0;
                              }); }, 30000));
+    // The voice went on before the slow chapter had come in the view.
+    QCOMPARE(completionsAtTurn, completionsBefore);
     QVERIFY(waitUntil([&] { return w.WB1->Doc2() && w.WB1->Doc2()->URL == address(2) && w.WB1->Reading().Shown(); }, 20000));
     // The history records it as reading does.
     QVERIFY(waitUntil([&] { return !w.FLektoHis->Bookmarks().empty()
                                    && fieldText(w.FLektoHis->Bookmarks()[0]->PageName) == QStringLiteral("2.html"); }, 10000));
     // Once the view shows it, the sentence read is marked there.
     QVERIFY(waitUntil([&] { return w.FReadAloud->Marks() && marked(h) == spoken(w) && !marked(h).isEmpty(); }, 20000));
-    QCOMPARE(w.FReadAloud->Sentence().paragraph, 0);
+    QCOMPARE(w.FReadAloud->Chapter(), QUrl(address(2)));
     // The silence between the chapters, for the record (the benchmark measures it).
     qint64 lastOfOne = -1, firstOfTwo = -1;
     for (const auto &f : finished)
@@ -260,29 +284,41 @@ void TestReadAloud::readerTurnsAndParagraphKeys()
     TFLekto &w = openAt(h, 1);
     press(w, Qt::Key_F8);
     QVERIFY(waitState(w, TReadAloud::TState::Reading));
-    QVERIFY(waitUntil([&] { return w.FReadAloud->Sentence().paragraph == 0; }, 10000));
-    // Alt+↓ and Alt+↑: the paragraph after and before; the page keeps them.
+    // Alt+↓ and Alt+↑: the paragraph after and before.
+    const int from = w.FReadAloud->Sentence().paragraph;
     press(w, Qt::Key_Down, Qt::AltModifier);
     press(w, Qt::Key_Down, Qt::AltModifier);
-    QCOMPARE(w.FReadAloud->Sentence().paragraph, 2);
+    QCOMPARE(w.FReadAloud->Sentence().paragraph, from + 2);
     press(w, Qt::Key_Up, Qt::AltModifier);
-    QCOMPARE(w.FReadAloud->Sentence().paragraph, 1);
-    QVERIFY(waitUntil([&] { return marked(h).startsWith(QStringLiteral("第2段")); }, 5000));
+    QCOMPARE(w.FReadAloud->Sentence().paragraph, from + 1);
+    QVERIFY(waitUntil([&] { return marked(h).startsWith(QStringLiteral("第%1段").arg(from + 2)); }, 5000));
     QCOMPARE(w.WB1->Doc2()->URL, address(1));
 
     // F8 pauses where it is, and goes on from there.
     press(w, Qt::Key_F8);
     QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Paused);
+    const int pausedAt = w.FReadAloud->SentenceIndex();
+    spin(500);
+    QCOMPARE(w.FReadAloud->SentenceIndex(), pausedAt);
     press(w, Qt::Key_F8);
     QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Reading);
-    QCOMPARE(w.FReadAloud->Sentence().paragraph, 1);
+    QCOMPARE(w.FReadAloud->SentenceIndex(), pausedAt);
 
     // The reader's own turn (→): on from the new chapter's start.
     press(w, Qt::Key_Right);
     QVERIFY(waitUntil([&] { return w.FReadAloud->Chapter() == QUrl(address(2)); }, 20000));
     QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Reading);
-    QCOMPARE(w.FReadAloud->Sentence().paragraph, 0);
+    QCOMPARE(w.FReadAloud->SentenceIndex(), 0);
     QVERIFY(waitUntil([&] { return marked(h).startsWith(QStringLiteral("第1段")); }, 10000));
+
+    // Alt+↓ in a field of the page is the field's.
+    h.js(QStringLiteral("var i=document.createElement('input');i.id='field';i.style.cssText='position:fixed;top:40px;left:40px;display:block!important';"
+                        "document.documentElement.appendChild(i);"));
+    QVERIFY(h.mouseClick(QStringLiteral("#field"), Qt::LeftButton, false));
+    QVERIFY(waitUntil([&] { return w.WB1->EditableHasFocus(); }, 5000));
+    const int before = w.FReadAloud->Sentence().paragraph;
+    QTest::keyClick(w.WB1->focusProxy(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(w.FReadAloud->Sentence().paragraph, before);
 
     // Leaving the chapters (the start page) stops it.
     w.ShowStartPage();
@@ -350,6 +386,20 @@ void TestReadAloud::noSpeechEngine()
     QVERIFY(waitUntil([&] { return w.WB1->Doc2() && w.WB1->Doc2()->URL == address(2); }, 20000));
     press(w, Qt::Key_F8);
     QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Off);
+}
+
+void TestReadAloud::closesWhileTheEngineOpens()
+{
+    LektoHarness h;
+    TFLekto &w = openAt(h, 1);
+    press(w, Qt::Key_F8);
+    QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Opening);
+    QVERIFY(w.FReadAloud->Engine().State() == TSpeechEngine::TState::Opening);
+    // The window goes at once; what the engine says on its way finds nobody.
+    h.window->hide();
+    h.window.reset();
+    spin(2000);
+    QVERIFY(h.errors.isEmpty());
 }
 
 void TestReadAloud::soundComesOut()

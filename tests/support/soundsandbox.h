@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <sys/prctl.h>
 
 struct SoundSandbox {
     QTemporaryDir dir;
@@ -33,10 +34,16 @@ struct SoundSandbox {
         QDir().mkpath(runtime + QStringLiteral("/pulse"));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        // Neither the reader's speech-dispatcher nor their settings for it.
+        qunsetenv("SPEECHD_ADDRESS");
+        QDir().mkpath(dir.filePath(QStringLiteral("config")));
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
         qputenv("PULSE_RUNTIME_PATH", (runtime + QStringLiteral("/pulse")).toLocal8Bit());
         const QString socket = runtime + QStringLiteral("/pulse/native");
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
         pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // It goes with the test, even when the test crashes.
+        pulse.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         pulse.start(QStringLiteral("pulseaudio"),
                     {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
                      QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
