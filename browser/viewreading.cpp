@@ -177,7 +177,13 @@ void TViewReading::rewrite()
     if (!FShown || FShownLines.isEmpty() || FView.IsShutDown())
         return;
     const QString html = Reading::ArticleHtml(FShownChapter, FShownLines, FConvert);
-    FPage->runJavaScript(kRewrite + QStringLiteral("(%1)").arg(Scripts::jsString(html)), QWebEngineScript::ApplicationWorld);
+    QPointer<TViewReading> self(this);
+    const quint64 serial = FView.NavigationSerial();
+    FPage->runJavaScript(kRewrite + QStringLiteral("(%1)").arg(Scripts::jsString(html)), QWebEngineScript::ApplicationWorld,
+                         [self, serial](const QVariant &v) {
+                             if (TBrowserView::Answered(self, v) && serial == self->FView.NavigationSerial() && v.toBool())
+                                 emit self->rewritten();
+                         });
 }
 
 void TViewReading::SetOn(bool on)

@@ -63,6 +63,9 @@ signals:
     // the view's OnDocumentComplete (so a receiver that must come first is
     // connected directly), and when the view is turned off on a page.
     void readingOutcome(TReadingOutcome outcome);
+    // The chapter shown was written again in its place (another conversion):
+    // its paragraphs' text has changed.
+    void rewritten();
 
 private:
     friend class TBrowserView;

@@ -225,6 +225,11 @@ TReadAloud::TReadAloud(TBrowserView &view, QWidget &area, const QString &setting
         else if (FState != TState::Off)
             stopWith(QStringLiteral("定时已到，朗读已停止"));
     });
+    // Another conversion: the same paragraphs, in other characters.
+    connect(&FView.Reading(), &TViewReading::rewritten, this, [this] {
+        if ((FState == TState::Reading || FState == TState::Paused) && !FAheadOfView)
+            Dialogs::guarded([this] { adoptShown(); });
+    });
     // The page goes: the paragraphs marked are no longer there.
     connect(&FView, &TBrowserView::navigationBegun, this, [this] { FInView = false; });
     connect(&FView, &TBrowserView::pageDoubleClicked, this, [this](QPoint point) {
@@ -587,15 +592,25 @@ void TReadAloud::adoptShown()
                     // The view found the text a little otherwise: on from the
                     // same paragraph, if it is there.
                     const Speech::TSentence now = FSentences[FIndex];
-                    const int at = paragraphs.indexOf(FParagraphs[now.paragraph]);
+                    int at = paragraphs.indexOf(FParagraphs[now.paragraph]);
+                    // The same paragraphs in other characters: the one read
+                    // is read again from its start, as now written.
+                    const bool converted = at < 0 && paragraphs.size() == FParagraphs.size();
+                    if (converted)
+                        at = now.paragraph;
                     if (at >= 0) {
                         FParagraphs = paragraphs;
                         FSentences = Speech::Split(paragraphs);
                         FIndex = firstSentenceOf(at);
-                        for (int i = FIndex; i < FSentences.size() && FSentences[i].paragraph == at; ++i)
+                        for (int i = FIndex; !converted && i < FSentences.size() && FSentences[i].paragraph == at; ++i)
                             if (FSentences[i].start == now.start)
                                 FIndex = i;
                         FInView = true;
+                        if (converted && FState == TState::Reading) {
+                            FEngine->Stop();
+                            FUtterance = 0;
+                            speakCurrent();
+                        }
                     }
                 }
                 if (FInView && FIndex < FSentences.size())

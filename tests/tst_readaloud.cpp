@@ -49,6 +49,7 @@ private slots:
     void lastChapterEnds();
     void plainPageReadsTheChapterText();
     void readerTurnsAndParagraphKeys();
+    void conversionWhileReading();
     void sleepTimer_data();
     void sleepTimer();
     void noSpeechEngine();
@@ -323,6 +324,25 @@ void TestReadAloud::readerTurnsAndParagraphKeys()
     // Leaving the chapters (the start page) stops it.
     w.ShowStartPage();
     QVERIFY(waitState(w, TReadAloud::TState::Off, 10000));
+}
+
+void TestReadAloud::conversionWhileReading()
+{
+    LektoHarness h;
+    TFLekto &w = openAt(h, 1);
+    press(w, Qt::Key_F8);
+    QVERIFY(waitState(w, TReadAloud::TState::Reading));
+    press(w, Qt::Key_Down, Qt::AltModifier);
+    const int paragraph = w.FReadAloud->Sentence().paragraph;
+    QVERIFY(waitUntil([&] { return marked(h) == spoken(w) && !marked(h).isEmpty(); }, 5000));
+    // 简→繁 while it reads: the paragraph read is read again as now shown,
+    // and the mark stands on the words shown.
+    w.FReadingView->SetConvert(Chinese::TConvert::S2T);
+    QVERIFY(waitUntil([&] { return spoken(w).contains(QStringLiteral("漸深")); }, 10000));
+    QCOMPARE(w.FReadAloud->Sentence().paragraph, paragraph);
+    QVERIFY(waitUntil([&] { return marked(h) == spoken(w); }, 5000));
+    QVERIFY(w.FReadAloud->Marks());
+    press(w, Qt::Key_F8, Qt::ShiftModifier);
 }
 
 void TestReadAloud::sleepTimer_data()
