@@ -12,6 +12,7 @@
 #include "viewfind.h"
 #include "viewprint.h"
 #include "viewreading.h"
+#include "viewscroll.h"
 
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineScript>
@@ -54,6 +55,7 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
     FPrint = new TViewPrint(*this, FPage);
     FAnswerWatch = new TAnswerWatch(*this);
     FEncodings = new TViewEncodings(*this, FPage);
+    FScroll = new TViewScroll(*this, FPage);
     FPage->setUrlRequestInterceptor(new TPrefetchFilter(this));
     setPage(FPage);
 
@@ -130,6 +132,7 @@ void TBrowserView::Shutdown()
     FChapters->forgetPrefetch();
     FAnswerWatch->stop();
     FFind->forget();
+    FScroll->forget();
     FPage->disconnect(this);
     FPage->triggerAction(QWebEnginePage::Stop);
 }

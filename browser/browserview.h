@@ -9,6 +9,7 @@
 #include "viewfind.h"
 #include "viewprint.h"
 #include "viewreading.h"
+#include "viewscroll.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
@@ -106,6 +107,9 @@ public:
     // How pages that name no charset are read (viewencodings.h).
     TViewEncodings &Encodings() { return *FEncodings; }
     const TViewEncodings &Encodings() const { return *FEncodings; }
+    // The page scrolling by itself (viewscroll.h).
+    TViewScroll &Scroll() { return *FScroll; }
+    const TViewScroll &Scroll() const { return *FScroll; }
 
     void Navigate(const QString &URL);
     void Navigate2(const QString &URL);
@@ -252,6 +256,7 @@ private:
     friend class TViewReading;
     friend class TViewChapters;
     friend class TAnswerWatch;
+    friend class TViewScroll;
 
     // Navigation and documents (browsernavigation.cpp).
     bool beforeNavigate(const QUrl &url, int type, bool isMainFrame);
@@ -334,4 +339,5 @@ private:
     TViewPrint *FPrint = nullptr;
     TAnswerWatch *FAnswerWatch = nullptr;
     TViewEncodings *FEncodings = nullptr;
+    TViewScroll *FScroll = nullptr;
 };
