@@ -4,6 +4,7 @@
 // are and how they meet.
 #include "lekto.h"
 
+#include "autoscroll.h"
 #include "booksaver.h"
 #include "chapterturns.h"
 #include "dialogs.h"
@@ -95,4 +96,11 @@ void TFLekto::AssembleFeatures()
                                 SideFile(QString::fromLatin1(TBookStore::kFolderName)),
                                 [this](const QString &page) { return FNewChapters->ContentsOf(page); }, this);
     connect(FBookSaver, &TBookSaver::passingHint, FHintLine, &THintLine::ShowPassingHint);
+
+    // ---- the page scrolling by itself
+    // At a chapter's end it turns as → does, so a turn of the reader's own
+    // at the same moment is no second one.
+    FAutoScroll = new TAutoScroll(*WB1, SideFile(QStringLiteral("Lekto.ini")), this);
+    connect(FAutoScroll, &TAutoScroll::passingHint, FHintLine, &THintLine::ShowPassingHint);
+    connect(FAutoScroll, &TAutoScroll::turnWanted, FChapterTurns, [this] { FChapterTurns->Turn(TChapterDirection::Next); });
 }

@@ -2,6 +2,7 @@
 // taken whether the page, the address box or a button has the focus.
 #include "lekto.h"
 
+#include "autoscroll.h"
 #include "booksaver.h"
 #include "chapterturns.h"
 #include "dialogs.h"
@@ -63,6 +64,10 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
         WB1->GoBack();
         return true;
     }
+    // While the page scrolls by itself, ↑, ↓ and Space are its speed and
+    // its pause, never the page's scrolling too.
+    if (target == WB1->focusProxy() && !WB1->EditableHasFocus() && FAutoScroll && FAutoScroll->TakeKey(key, modifiers))
+        return true;
     // ← and → that the page gave back unused turn chapters, in both modes:
     // in pure mode nothing but scrolling takes them, and a site's own script
     // that turns its chapters is left to do so alone.
@@ -115,6 +120,7 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::ZoomReset: FZoomKeys->Step(0); return true;
     case TKeyCommand::ToggleReading: FReadingView->Toggle(); return true;
     case TKeyCommand::NextReadingTheme: FReadingView->NextTheme(); return true;
+    case TKeyCommand::ToggleAutoScroll: FAutoScroll->Toggle(); return true;
     case TKeyCommand::SaveBook:
         // After the key, as printing: the dialog is modal.
         QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FBookSaver->Start(); }); });

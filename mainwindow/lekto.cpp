@@ -1,5 +1,6 @@
 #include "lekto.h"
 
+#include "autoscroll.h"
 #include "booksaver.h"
 #include "chapterturns.h"
 #include "commandlink.h"
@@ -242,8 +243,14 @@ void TFLekto::configureViews()
         WB1DocumentComplete(v, d, u);
         if (d == WB1->Application() && FChapterTurns)
             FChapterTurns->PageComplete();
+        if (d == WB1->Application() && FAutoScroll)
+            FAutoScroll->PageShown();
     };
-    WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
+    WB1->OnStop = [this](TBrowserView *v) {
+        _OnStop(v);
+        if (FAutoScroll)
+            FAutoScroll->PageShown();
+    };
     // A running download's progress comes back once the pointer leaves a link.
     WB1->OnStatusTextChange = [this](TBrowserView *, const QString &text) {
         if (FHintLine)

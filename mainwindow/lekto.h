@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TAutoScroll;
 class TBookSaver;
 class TDownloadsUi;
 class THintLine;
@@ -161,6 +162,9 @@ public:
 
     // a whole book saved to one file
     TBookSaver *FBookSaver = nullptr;
+
+    // the page scrolling by itself
+    TAutoScroll *FAutoScroll = nullptr;
 
 signals:
     // The window begins to close (true), or the reader called the close
