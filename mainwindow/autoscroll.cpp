@@ -162,6 +162,18 @@ void TAutoScroll::PageShown()
     if (!FOn)
         return;
     FTurn->stop();
+    // A page that could not be opened has nothing to read on; our own
+    // pages are lists to choose from, which would slide away from the
+    // reader's pointer (F7 there scrolls them all the same).
+    const THtmlDocument2 *doc = FView.Doc2();
+    if (doc && doc->IsErrorPage) {
+        stop(QStringLiteral("网页没能打开，自动滚屏已停止"));
+        return;
+    }
+    if (FView.ShowsOwnDocument()) {
+        stop(QStringLiteral("自动滚屏已停止"));
+        return;
+    }
     FView.Scroll().Start(FSpeed, FPaused);
 }
 

@@ -35,7 +35,8 @@ void Save(QSettings &settings, int speed);
 // a chapter it turns to the next one and goes on from that one's top. A page
 // with no next chapter (the last chapter, our own pages) scrolls to its end
 // and stops there. The reader's own turns, clicks and wheel change nothing:
-// it goes on in the page the reader went to, paused if it was.
+// it goes on in the page the reader went to, paused if it was; only a page
+// that could not be opened, or one of our own pages, ends it.
 // Owns: whether it runs or is paused, the speed (kept in "Lekto.ini" as
 // [autoScroll] speed), and the turn it asked for, until the page goes.
 // Needs: the main view, whose page scrolls and whose chapter links tell
@@ -55,7 +56,7 @@ public:
     bool TakeKey(int key, Qt::KeyboardModifiers modifiers);
     // The main view's page has completed (after the reading view has shown
     // it), or its load was stopped: scrolling goes on in it from where it
-    // stands, paused if it was.
+    // stands, paused if it was; on an error page or our own it stops.
     void PageShown();
 
     bool IsOn() const { return FOn; }

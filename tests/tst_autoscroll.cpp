@@ -85,6 +85,8 @@ private slots:
     void turnsAtChapterEnd();
     void stopsWhereNothingFollows_data();
     void stopsWhereNothingFollows();
+    void endsWhereNothingIsRead_data();
+    void endsWhereNothingIsRead();
     void readersTurnKeepsItsState_data();
     void readersTurnKeepsItsState();
     void readersWheelIsFollowed();
@@ -122,6 +124,7 @@ void TestAutoScroll::initTestCase()
     FProxy.route(page(2).toLatin1(), scrollChapter(2, 300, false, script)); // many screens
     FProxy.route(page(3).toLatin1(), scrollChapter(3, 40, true));
     FProxy.route(page(4).toLatin1(), scrollChapter(4, 300));
+    FProxy.route(page(5).toLatin1(), scrollChapter(5, 30)); // its next chapter is not there
     // A page that would stop the loop, or pass for it, from its own scripts.
     FProxy.route(page(9).toLatin1(),
                  scrollChapter(9, 300, false,
@@ -364,6 +367,35 @@ void TestAutoScroll::stopsWhereNothingFollows()
     spin(500);
     QCOMPARE(shownAddress(w), shown);
     QCOMPARE(h.completions, completions);
+}
+
+void TestAutoScroll::endsWhereNothingIsRead_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("toStartPage"); // else: the turn at the chapter's end
+    QTest::addColumn<QString>("word");
+    QTest::newRow("the next chapter cannot be opened") << 5 << false << QStringLiteral("网页没能打开，自动滚屏已停止");
+    QTest::newRow("the reader goes to the start page") << 2 << true << QStringLiteral("自动滚屏已停止");
+}
+
+// Where the page that comes has nothing to read on, it ends.
+void TestAutoScroll::endsWhereNothingIsRead()
+{
+    QFETCH(int, from);
+    QFETCH(bool, toStartPage);
+    QFETCH(QString, word);
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("600"));
+    QVERIFY(h.type(page(from)));
+    press(w, Qt::Key_F7);
+    QVERIFY(moves(h));
+    const int before = h.completions;
+    if (toStartPage)
+        w.BtnStartClick();
+    QVERIFY(waitUntil([&] { return h.completions > before; }, 30000));
+    QVERIFY(waitUntil([&] { return !w.FAutoScroll->IsOn(); }, 5000));
+    QCOMPARE(hint(w), word);
+    QVERIFY(staysPut(h));
 }
 
 void TestAutoScroll::readersTurnKeepsItsState_data()
