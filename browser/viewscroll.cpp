@@ -109,6 +109,8 @@ void TViewScroll::Start(double speed, bool paused)
     const quint64 serial = ++FSerial;
     FRunning = true;
     FReachedTold = FPassedTold = false;
+    // Looked at again once the loop has said which document it runs in.
+    FLook->stop();
     FToken.clear();
     QPointer<TViewScroll> self(this);
     FPage->runJavaScript(QStringLiteral("(%1)('start',%2,%3)").arg(kLoop, number(speed), paused ? QStringLiteral("true") : QStringLiteral("false")),
