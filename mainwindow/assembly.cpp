@@ -102,5 +102,8 @@ void TFLekto::AssembleFeatures()
     // at the same moment is no second one.
     FAutoScroll = new TAutoScroll(*WB1, SideFile(QStringLiteral("Lekto.ini")), this);
     connect(FAutoScroll, &TAutoScroll::passingHint, FHintLine, &THintLine::ShowPassingHint);
+    // Its speed and pause are said over the page too in full-screen reading,
+    // where the hint line is hidden and hands-free reading mostly happens.
+    connect(FAutoScroll, &TAutoScroll::passingHint, FDownloadsUi, &TDownloadsUi::ShowNoteInFullScreen);
     connect(FAutoScroll, &TAutoScroll::turnWanted, FChapterTurns, [this] { FChapterTurns->Turn(TChapterDirection::Next); });
 }

@@ -5,8 +5,11 @@
 #include "autoscroll.h"
 #include "chaptersite.h"
 #include "chapterturns.h"
+#include "downloadsui.h"
 #include "panel.h"
 #include "readingview.h"
+
+#include <QtWidgets/QLabel>
 
 using namespace ChapterSite;
 
@@ -190,6 +193,10 @@ void TestAutoScroll::startsAndStops()
     press(w, Qt::Key_F7);
     QVERIFY(w.FAutoScroll->IsOn());
     QVERIFY(hint(w).startsWith(QStringLiteral("自动滚屏：每秒 40 像素")));
+    // The hint line is hidden in full screen: the note over the page says it.
+    QCOMPARE(w.FDownloadsUi->FDownloadNote->isVisible(), fullScreen);
+    if (fullScreen)
+        QCOMPARE(w.FDownloadsUi->LblDownloadNote->text(), hint(w));
     QVERIFY2(moves(h), "the page scrolls by itself");
     QVERIFY(moves(h));
 
