@@ -82,6 +82,7 @@ private slots:
     void startsAndStops();
     void spacePausesAndResumes();
     void speedKeysKeptInSettings();
+    void textFieldKeepsItsKeys();
     void badSettingClamped_data();
     void badSettingClamped();
     void turnsAtChapterEnd_data();
@@ -126,7 +127,7 @@ void TestAutoScroll::initTestCase()
     FProxy.route(page(1).toLatin1(), scrollChapter(1, 30, false, script));  // about two screens
     FProxy.route(page(2).toLatin1(), scrollChapter(2, 300, false, script)); // many screens
     FProxy.route(page(3).toLatin1(), scrollChapter(3, 40, true));
-    FProxy.route(page(4).toLatin1(), scrollChapter(4, 300));
+    FProxy.route(page(4).toLatin1(), scrollChapter(4, 300, false, "<input id=field>"));
     FProxy.route(page(5).toLatin1(), scrollChapter(5, 30)); // its next chapter is not there
     // A page that would stop the loop, or pass for it, from its own scripts.
     FProxy.route(page(9).toLatin1(),
@@ -273,6 +274,27 @@ void TestAutoScroll::speedKeysKeptInSettings()
     TFLekto &again = openWith(h);
     QCOMPARE(again.FAutoScroll->Speed(), 50);
     QVERIFY(!again.FAutoScroll->IsOn()); // it never starts by itself
+}
+
+// In a text field of the page Space is a space and the arrows are the
+// field's, while the page goes on scrolling.
+void TestAutoScroll::textFieldKeepsItsKeys()
+{
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("5")); // slow: the click finds the field where it was measured
+    QVERIFY(h.type(page(4)));
+    press(w, Qt::Key_F7);
+    QVERIFY(moves(h));
+    QVERIFY(h.mouseClick(QStringLiteral("#field"), Qt::LeftButton, false));
+    QVERIFY(waitUntil([&] { return w.WB1->EditableHasFocus(); }, 5000));
+    QTest::keyClick(w.WB1->focusProxy(), Qt::Key_Space);
+    QTest::keyClick(w.WB1->focusProxy(), Qt::Key_Up);
+    QTest::keyClick(w.WB1->focusProxy(), Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return h.js("document.getElementById('field').value").toString() == QStringLiteral("  "); }, 5000));
+    QVERIFY(!w.FAutoScroll->IsPaused());
+    QCOMPARE(w.FAutoScroll->Speed(), 5);
+    QVERIFY(moves(h));
+    press(w, Qt::Key_F7);
 }
 
 void TestAutoScroll::badSettingClamped_data()
