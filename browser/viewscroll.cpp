@@ -163,13 +163,12 @@ void TViewScroll::look()
     const quint64 serial = FSerial;
     QPointer<TViewScroll> self(this);
     FPage->runJavaScript(onLoop(QStringLiteral("state()")), QWebEngineScript::ApplicationWorld, [self, serial](const QVariant &v) {
-        // An invalid answer is a look cancelled (the view closing); null is
-        // a document without a loop, which an answer may well be.
         if (!self || self->FView.IsShutDown() || serial != self->FSerial || !self->FRunning)
             return;
         const QVariantList state = v.toList();
-        // Another document is shown than the one the loop was started in:
-        // that one went, and its loop with it.
+        // Another document is shown than the one the loop was started in,
+        // or none answered (the page's process gone): that one went, and
+        // its loop with it.
         if (state.size() != 5 || state[0].toString() != self->FToken || !state[1].toBool()) {
             self->FRunning = false;
             self->FLook->stop();
