@@ -12,6 +12,7 @@
 #include "viewfind.h"
 #include "viewprint.h"
 #include "viewreading.h"
+#include "viewscroll.h"
 
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineScript>
@@ -55,6 +56,7 @@ TBrowserView::TBrowserView(QWidget *parent) : QWebEngineView(parent), FViewId(gN
     FAnswerWatch = new TAnswerWatch(*this);
     FEncodings = new TViewEncodings(*this, FPage);
     FSpeech = new TViewSpeech(*this, FPage);
+    FScroll = new TViewScroll(*this, FPage);
     FPage->setUrlRequestInterceptor(new TPrefetchFilter(this));
     setPage(FPage);
 
@@ -131,6 +133,7 @@ void TBrowserView::Shutdown()
     FChapters->forgetPrefetch();
     FAnswerWatch->stop();
     FFind->forget();
+    FScroll->forget();
     FPage->disconnect(this);
     FPage->triggerAction(QWebEnginePage::Stop);
 }

@@ -10,6 +10,7 @@
 #include "viewprint.h"
 #include "viewreading.h"
 #include "viewspeech.h"
+#include "viewscroll.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
@@ -109,6 +110,9 @@ public:
     const TViewEncodings &Encodings() const { return *FEncodings; }
     // Reading aloud: the page's paragraphs and the sentence marked (viewspeech.h).
     TViewSpeech &Speech() { return *FSpeech; }
+    // The page scrolling by itself (viewscroll.h).
+    TViewScroll &Scroll() { return *FScroll; }
+    const TViewScroll &Scroll() const { return *FScroll; }
 
     void Navigate(const QString &URL);
     void Navigate2(const QString &URL);
@@ -258,6 +262,7 @@ private:
     friend class TViewChapters;
     friend class TAnswerWatch;
     friend class TViewSpeech;
+    friend class TViewScroll;
 
     // Navigation and documents (browsernavigation.cpp).
     bool beforeNavigate(const QUrl &url, int type, bool isMainFrame);
@@ -341,4 +346,5 @@ private:
     TAnswerWatch *FAnswerWatch = nullptr;
     TViewEncodings *FEncodings = nullptr;
     TViewSpeech *FSpeech = nullptr;
+    TViewScroll *FScroll = nullptr;
 };

@@ -4,6 +4,7 @@
 // are and how they meet.
 #include "lekto.h"
 
+#include "autoscroll.h"
 #include "booksaver.h"
 #include "chapterturns.h"
 #include "dialogs.h"
@@ -107,4 +108,20 @@ void TFLekto::AssembleFeatures()
     FReadAloud->PlaceBeside(FReadingView->Button());
     connect(FReadingView, &TReadingView::panelMade, FReadAloud,
             [this](TReadingPanel *panel) { panel->AddSection(FReadAloud->MakeSettingsSection(panel)); });
+
+    // ---- the page scrolling by itself
+    // At a chapter's end it turns as → does, so a turn of the reader's own
+    // at the same moment is no second one.
+    FAutoScroll = new TAutoScroll(*WB1, SideFile(QStringLiteral("Lekto.ini")), this);
+    connect(FAutoScroll, &TAutoScroll::passingHint, FHintLine, &THintLine::ShowPassingHint);
+    // Its speed and pause are said over the page too in full-screen reading,
+    // where the hint line is hidden and hands-free reading mostly happens.
+    connect(FAutoScroll, &TAutoScroll::passingHint, FDownloadsUi, &TDownloadsUi::ShowNoteInFullScreen);
+    connect(FAutoScroll, &TAutoScroll::turnWanted, FChapterTurns, [this] { FChapterTurns->Turn(TChapterDirection::Next); });
+    // Reading aloud keeps the sentence read in sight and turns at the
+    // chapter's end by itself: the page scrolling too would fight it.
+    connect(FReadAloud, &TReadAloud::stateChanged, FAutoScroll, [this](TReadAloud::TState state) {
+        if (state == TReadAloud::TState::Opening && FAutoScroll->IsOn())
+            FAutoScroll->Toggle();
+    });
 }

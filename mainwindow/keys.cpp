@@ -2,6 +2,7 @@
 // taken whether the page, the address box or a button has the focus.
 #include "lekto.h"
 
+#include "autoscroll.h"
 #include "booksaver.h"
 #include "chapterturns.h"
 #include "dialogs.h"
@@ -64,6 +65,10 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
         WB1->GoBack();
         return true;
     }
+    // While the page scrolls by itself, ↑, ↓ and Space are its speed and
+    // its pause, never the page's scrolling too.
+    if (target == WB1->focusProxy() && !WB1->EditableHasFocus() && FAutoScroll && FAutoScroll->TakeKey(key, modifiers))
+        return true;
     // ← and → that the page gave back unused turn chapters, in both modes:
     // in pure mode nothing but scrolling takes them, and a site's own script
     // that turns its chapters is left to do so alone.
@@ -123,6 +128,12 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     case TKeyCommand::NextReadingTheme: FReadingView->NextTheme(); return true;
     case TKeyCommand::ReadAloud: FReadAloud->Toggle(); return true;
     case TKeyCommand::StopReadAloud: FReadAloud->Stop(); return true;
+    case TKeyCommand::ToggleAutoScroll:
+        // One hands-free way at a time: each turns chapters at their end.
+        if (!FAutoScroll->IsOn())
+            FReadAloud->Stop();
+        FAutoScroll->Toggle();
+        return true;
     case TKeyCommand::SaveBook:
         // After the key, as printing: the dialog is modal.
         QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { FBookSaver->Start(); }); });

@@ -1,5 +1,6 @@
 #include "lekto.h"
 
+#include "autoscroll.h"
 #include "booksaver.h"
 #include "chapterturns.h"
 #include "commandlink.h"
@@ -245,8 +246,14 @@ void TFLekto::configureViews()
             FChapterTurns->PageComplete();
         if (d == WB1->Application())
             emit pageCompleted();
+        if (d == WB1->Application() && FAutoScroll)
+            FAutoScroll->PageShown();
     };
-    WB1->OnStop = [this](TBrowserView *v) { _OnStop(v); };
+    WB1->OnStop = [this](TBrowserView *v) {
+        _OnStop(v);
+        if (FAutoScroll)
+            FAutoScroll->PageShown();
+    };
     // A running download's progress comes back once the pointer leaves a link.
     WB1->OnStatusTextChange = [this](TBrowserView *, const QString &text) {
         if (FHintLine)

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TAutoScroll;
 class TBookSaver;
 class TDownloadsUi;
 class THintLine;
@@ -165,6 +166,8 @@ public:
 
     // reading aloud
     TReadAloud *FReadAloud = nullptr;
+    // the page scrolling by itself
+    TAutoScroll *FAutoScroll = nullptr;
 
 signals:
     // The main view's page has completed, and the window has taken it in.

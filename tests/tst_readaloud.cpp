@@ -3,6 +3,7 @@
 #include "chaptersite.h"
 #include "soundsandbox.h"
 
+#include "autoscroll.h"
 #include "chapterturns.h"
 #include "readaloud.h"
 #include "readingview.h"
@@ -54,6 +55,7 @@ private slots:
     void sleepTimer();
     void noSpeechEngine();
     void closesWhileTheEngineOpens();
+    void oneHandsFreeWayAtATime();
     void soundComesOut();
 
 private:
@@ -420,6 +422,21 @@ void TestReadAloud::closesWhileTheEngineOpens()
     h.window.reset();
     spin(2000);
     QVERIFY(h.errors.isEmpty());
+}
+
+void TestReadAloud::oneHandsFreeWayAtATime()
+{
+    LektoHarness h;
+    TFLekto &w = openAt(h, 1);
+    press(w, Qt::Key_F7);
+    QVERIFY(w.FAutoScroll->IsOn());
+    press(w, Qt::Key_F8);
+    QVERIFY(!w.FAutoScroll->IsOn());
+    QVERIFY(waitState(w, TReadAloud::TState::Reading));
+    press(w, Qt::Key_F7);
+    QVERIFY(w.FAutoScroll->IsOn());
+    QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Off);
+    press(w, Qt::Key_F7);
 }
 
 void TestReadAloud::soundComesOut()
