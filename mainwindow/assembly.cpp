@@ -104,6 +104,8 @@ void TFLekto::AssembleFeatures()
     // reading view's panel.
     FReadAloud = new TReadAloud(*WB1, *Panel1, SideFile(QStringLiteral("Lekto.ini")), this);
     connect(FReadAloud, &TReadAloud::passingHint, FHintLine, &THintLine::ShowPassingHint);
+    // Listening is often done in full-screen reading, where the hint line is hidden.
+    connect(FReadAloud, &TReadAloud::passingHint, FDownloadsUi, &TDownloadsUi::ShowNoteInFullScreen);
     connect(this, &TFLekto::pageCompleted, FReadAloud, [this] { Dialogs::guarded([this] { FReadAloud->PageComplete(); }); });
     FReadAloud->PlaceBeside(FReadingView->Button());
     connect(FReadingView, &TReadingView::panelMade, FReadAloud,
