@@ -83,10 +83,11 @@ struct Window {
         waitUntil([&] { return firstSound >= 0; }, 30000);
         return firstSound >= 0 && asked >= 0 ? double(firstSound - asked) : -1;
     }
+    // As a reader stops: the next F8 comes a while later.
     void stop()
     {
         w->FReadAloud->Stop();
-        spin(200);
+        spin(1000);
     }
 };
 

@@ -121,9 +121,10 @@ void TFLekto::AssembleFeatures()
     connect(FAutoScroll, &TAutoScroll::passingHint, FDownloadsUi, &TDownloadsUi::ShowNoteInFullScreen);
     connect(FAutoScroll, &TAutoScroll::turnWanted, FChapterTurns, [this] { FChapterTurns->Turn(TChapterDirection::Next); });
     // Reading aloud keeps the sentence read in sight and turns at the
-    // chapter's end by itself: the page scrolling too would fight it.
+    // chapter's end by itself: the page scrolling too would fight it. Once
+    // the voice is heard, not before: without one the scrolling goes on.
     connect(FReadAloud, &TReadAloud::stateChanged, FAutoScroll, [this](TReadAloud::TState state) {
-        if (state == TReadAloud::TState::Opening && FAutoScroll->IsOn())
+        if (state == TReadAloud::TState::Reading && FAutoScroll->IsOn())
             FAutoScroll->Toggle();
     });
 }

@@ -199,7 +199,7 @@ private:
         }
     }
 
-    static constexpr int kSettleMs = 250;
+    static constexpr int kSettleMs = 150;
     const QString FEngineName;
     std::unique_ptr<QTextToSpeech> FTts;
     QTimer FSettle{this}; // a child: it moves to the engine's thread with the worker

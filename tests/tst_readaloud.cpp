@@ -431,8 +431,8 @@ void TestReadAloud::oneHandsFreeWayAtATime()
     press(w, Qt::Key_F7);
     QVERIFY(w.FAutoScroll->IsOn());
     press(w, Qt::Key_F8);
-    QVERIFY(!w.FAutoScroll->IsOn());
     QVERIFY(waitState(w, TReadAloud::TState::Reading));
+    QVERIFY(!w.FAutoScroll->IsOn());
     press(w, Qt::Key_F7);
     QVERIFY(w.FAutoScroll->IsOn());
     QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Off);
