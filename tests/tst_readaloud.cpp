@@ -6,10 +6,13 @@
 #include "autoscroll.h"
 #include "chapterturns.h"
 #include "readaloud.h"
+#include "readingpanel.h"
 #include "readingview.h"
 #include "sentences.h"
 #include "speechengine.h"
 
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
 using namespace ChapterSite;
@@ -46,6 +49,9 @@ private slots:
     void initTestCase();
     void sentences_data();
     void sentences();
+    void settingsRead_data();
+    void settingsRead();
+    void settingsPanelKeepsTheVoice();
     void readsMarksAndTurnsToTheNextChapter();
     void lastChapterEnds();
     void plainPageReadsTheChapterText();
@@ -173,6 +179,71 @@ void TestReadAloud::sentences()
             QVERIFY2(got[i].endsWith(u'，'), qPrintable(got[i]));
         QCOMPARE(got.join(QString()), paragraphs[0]);
     }
+}
+
+void TestReadAloud::settingsRead_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<double>("expectedRate");
+    QTest::addColumn<double>("expectedVolume");
+    QTest::newRow("as written") << "0.5" << "0.25" << 0.5 << 0.25;
+    QTest::newRow("out of range: the nearest") << "7" << "-3" << 1.0 << 0.0;
+    QTest::newRow("no number: the voice's own") << "fast" << "" << 0.0 << 1.0;
+    QTest::newRow("not finite") << "nan" << "inf" << 0.0 << 1.0;
+}
+
+void TestReadAloud::settingsRead()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, volume);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Lekto.ini"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[readAloud]\nvoice=Some Voice\nrate=" + rate.toUtf8() + "\nvolume=" + volume.toUtf8() + "\n");
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    const TSpeechSettings s = TSpeechSettings::Load(settings);
+    QCOMPARE(s.voice, QStringLiteral("Some Voice"));
+    QFETCH(double, expectedRate);
+    QFETCH(double, expectedVolume);
+    QCOMPARE(s.rate, expectedRate);
+    QCOMPARE(s.volume, expectedVolume);
+    QCOMPARE(s.pitch, 0.0);
+}
+
+void TestReadAloud::settingsPanelKeepsTheVoice()
+{
+    LektoHarness h;
+    TFLekto &w = openAt(h, 1);
+    w.FReadingView->ShowPanel();
+    TReadingPanel *panel = w.FReadingView->Panel();
+    QVERIFY(panel);
+    auto *voice = panel->findChild<QComboBox *>(QStringLiteral("CbVoice"));
+    auto *rate = panel->findChild<QSlider *>(QStringLiteral("SlRate"));
+    QVERIFY(voice && rate);
+    // The panel lists the voices, a Chinese one chosen.
+    QVERIFY(waitUntil([&] { return voice->isEnabled() && voice->count() > 0; }, 30000));
+    QVERIFY2(voice->currentText().startsWith(QStringLiteral("普通话")), qPrintable(voice->currentText()));
+    const int other = voice->currentIndex() == 0 ? 1 : 0;
+    QVERIFY(voice->count() > other);
+    voice->setCurrentIndex(other);
+    rate->setValue(-5);
+    const QString chosen = voice->itemData(other).toString();
+    {
+        QSettings settings(h.dir.filePath(QStringLiteral("Lekto.ini")), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("readAloud/voice")).toString(), chosen);
+        QCOMPARE(settings.value(QStringLiteral("readAloud/rate")).toDouble(), -0.5);
+    }
+    // Kept for the next start.
+    panel->close();
+    h.window->hide();
+    h.window.reset();
+    TFLekto &again = h.open();
+    QCOMPARE(again.FReadAloud->Settings().voice, chosen);
+    QCOMPARE(again.FReadAloud->Settings().rate, -0.5);
 }
 
 void TestReadAloud::readsMarksAndTurnsToTheNextChapter()
