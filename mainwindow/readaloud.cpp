@@ -324,11 +324,11 @@ void TReadAloud::Toggle()
                 begin(FStartParagraph);
             break;
         case TSpeechEngine::TState::Closed:
+        case TSpeechEngine::TState::Failed:
             emit passingHint(QStringLiteral("正在启动语音引擎…"));
             FEngine->Open();
             break;
         case TSpeechEngine::TState::Opening: break;
-        case TSpeechEngine::TState::Failed: stopWith(missingEngine()); break;
         }
         break;
     }

@@ -217,6 +217,11 @@ TSpeechEngine::TSpeechEngine(const QString &engine, QObject *parent) : QObject(p
 
 TSpeechEngine::~TSpeechEngine()
 {
+    close();
+}
+
+void TSpeechEngine::close()
+{
     if (FThread) {
         disconnect(FWorker, nullptr, this, nullptr);
         // The engine goes on its own thread, and the thread ends with it.
@@ -231,12 +236,21 @@ TSpeechEngine::~TSpeechEngine()
             qWarning("speech: the engine did not close in time; left to end on its own");
             FThread->setParent(nullptr);
             connect(FThread, &QThread::finished, FThread, &QObject::deleteLater);
+        } else {
+            delete FThread;
         }
+        FThread = nullptr;
+        FWorker = nullptr;
     }
 }
 
 void TSpeechEngine::Open()
 {
+    // Tried again after a failure: the reader may have installed what was missing.
+    if (FState == TState::Failed) {
+        close();
+        FState = TState::Closed;
+    }
     if (FState != TState::Closed)
         return;
     FState = TState::Opening;

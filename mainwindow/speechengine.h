@@ -23,7 +23,7 @@ public:
     ~TSpeechEngine() override;
 
     enum class TState { Closed, Opening, Ready, Failed };
-    // Opens the engine, once; opened() answers.
+    // Opens the engine, once (again after a failure); opened() answers.
     void Open();
     TState State() const { return FState; }
     // Why the engine could not be opened, for the reader.
@@ -50,6 +50,7 @@ signals:
     void failed(const QString &problem);
 
 private:
+    void close();
     QThread *FThread = nullptr;
     TSpeechWorker *FWorker = nullptr;
     TState FState = TState::Closed;

@@ -474,11 +474,14 @@ void TestReadAloud::noSpeechEngine()
     press(w, Qt::Key_F8);
     QVERIFY(waitState(w, TReadAloud::TState::Off, 20000));
     QVERIFY(waitUntil([&] { return w.pHint->Caption().contains(QStringLiteral("未找到语音引擎：请安装 speech-dispatcher 和 espeak-ng")); }, 5000));
-    // Nothing hangs: the window goes on turning chapters, and F8 says it again.
+    // Nothing hangs: the window goes on turning chapters, and F8 tries
+    // again (what was missing may have been installed) and says it again.
     press(w, Qt::Key_Right);
     QVERIFY(waitUntil([&] { return w.WB1->Doc2() && w.WB1->Doc2()->URL == address(2); }, 20000));
+    h.window->pHint->SetCaption(QString());
     press(w, Qt::Key_F8);
-    QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Off);
+    QVERIFY(waitState(w, TReadAloud::TState::Off, 20000));
+    QVERIFY(waitUntil([&] { return w.pHint->Caption().contains(QStringLiteral("未找到语音引擎")); }, 5000));
 }
 
 void TestReadAloud::closesWhileTheEngineOpens()
