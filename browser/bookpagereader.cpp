@@ -1,6 +1,7 @@
 #include "bookpagereader.h"
 
 #include "chapterlinks.h"
+#include "contentslist.h"
 #include "viewreading.h"
 
 #include <QtCore/QList>
@@ -96,6 +97,15 @@ qsizetype findOpening(const QString &html, QLatin1String open, qsizetype at)
 }
 
 } // namespace
+
+QString TBookPageReader::Prepare(const QByteArray &body, const QByteArray &contentType)
+{
+    try {
+        return StripForReading(ContentsList::Decode(body, contentType));
+    } catch (...) {
+        return QString();
+    }
+}
 
 QString TBookPageReader::StripForReading(const QString &html)
 {

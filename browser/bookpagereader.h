@@ -28,6 +28,10 @@ public:
     // length. The engine takes a page of at most 2 MB once encoded; a page
     // still larger after this is answered as one with no chapter.
     static QString StripForReading(const QString &html);
+    // A fetched page's bytes as Read takes them: decoded as its answer and
+    // its own meta say, then stripped. Empty when that fails (out of
+    // memory); meant for a worker thread.
+    static QString Prepare(const QByteArray &body, const QByteArray &contentType);
 
 signals:
     void read(quint64 id, const Reading::TChapter &chapter);

@@ -107,13 +107,7 @@ void TBookSaver::chapterPage(const TBookFetcher::TAnswer &answer)
     }
     const quint64 serial = FSerial;
     const QUrl from = answer.answeredFrom.isValid() ? answer.answeredFrom : answer.asked;
-    QtConcurrent::run([body = answer.body, type = answer.contentType] {
-        try {
-            return TBookPageReader::StripForReading(ContentsList::Decode(body, type));
-        } catch (...) {
-            return QString();
-        }
-    }).then(this, [this, serial, from](const QString &html) {
+    QtConcurrent::run([body = answer.body, type = answer.contentType] { return TBookPageReader::Prepare(body, type); }).then(this, [this, serial, from](const QString &html) {
             if (current(serial) && FPhase == TPhase::Chapters)
                 FReader->Read(html, from);
         });

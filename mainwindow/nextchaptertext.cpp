@@ -2,7 +2,6 @@
 
 #include "bookfetch.h"
 #include "bookpagereader.h"
-#include "contentslist.h"
 
 #include <QtConcurrent/QtConcurrent>
 
@@ -23,13 +22,7 @@ TNextChapterText::TNextChapterText(const QByteArray &userAgent, QObject *parent)
         const quint64 serial = FSerial;
         const QUrl from = answer.answeredFrom.isValid() ? answer.answeredFrom : answer.asked;
         // Decoding a large page takes a while: not on the window's thread.
-        QtConcurrent::run([body = answer.body, type = answer.contentType] {
-            try {
-                return TBookPageReader::StripForReading(ContentsList::Decode(body, type));
-            } catch (...) {
-                return QString();
-            }
-        }).then(this, [this, serial, from](const QString &html) {
+        QtConcurrent::run([body = answer.body, type = answer.contentType] { return TBookPageReader::Prepare(body, type); }).then(this, [this, serial, from](const QString &html) {
             if (serial == FSerial)
                 FReadId = FReader->Read(html, from);
         });
