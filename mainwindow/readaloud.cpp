@@ -230,6 +230,20 @@ TReadAloud::TReadAloud(TBrowserView &view, QWidget &area, const QString &setting
         if ((FState == TState::Reading || FState == TState::Paused) && !FAheadOfView)
             Dialogs::guarded([this] { adoptShown(); });
     });
+    // F9 on the page read: from now on the sentence read is marked there,
+    // or no longer.
+    connect(&FView.Reading(), &TViewReading::readingOutcome, this, [this](TReadingOutcome outcome) {
+        if ((FState != TState::Reading && FState != TState::Paused) || FAheadOfView || FTurnTo.isValid())
+            return;
+        const THtmlDocument2 *doc = FView.Doc2();
+        if (!doc || !samePage(QUrl(doc->URL), FChapter))
+            return;
+        if (outcome == TReadingOutcome::Off)
+            FInView = false;
+        else if (outcome == TReadingOutcome::Shown && !FInView)
+            // After the view's own handling of it.
+            QTimer::singleShot(0, this, [this] { Dialogs::guarded([this] { adoptShown(); }); });
+    });
     // The page goes: the paragraphs marked are no longer there.
     connect(&FView, &TBrowserView::navigationBegun, this, [this] { FInView = false; });
     connect(&FView, &TBrowserView::pageDoubleClicked, this, [this](QPoint point) {

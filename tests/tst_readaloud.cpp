@@ -342,6 +342,13 @@ void TestReadAloud::plainPageReadsTheChapterText()
     QVERIFY(w.FReadAloud->Paragraphs().first().startsWith(QStringLiteral("第1段")));
     QVERIFY(!w.FReadAloud->Marks());
     QCOMPARE(w.FReadAloud->Sentence().paragraph, 0);
+    // F9 while it reads: the same text, now marked in the view; and F9 again.
+    press(w, Qt::Key_F9);
+    QVERIFY(waitUntil([&] { return w.FReadAloud->Marks() && marked(h) == spoken(w) && !marked(h).isEmpty(); }, 10000));
+    press(w, Qt::Key_F9);
+    QVERIFY(waitUntil([&] { return !w.WB1->Reading().Shown(); }, 10000));
+    QVERIFY(waitUntil([&] { return !w.FReadAloud->Marks(); }, 5000));
+    QCOMPARE(w.FReadAloud->State(), TReadAloud::TState::Reading);
     // Its end turns the page too.
     w.FReadAloud->ReadFromParagraph(9);
     QVERIFY(waitUntil([&] { return w.WB1->Doc2() && w.WB1->Doc2()->URL == address(2); }, 30000));
