@@ -4,6 +4,8 @@
 #include "browserview.h"
 #include "scripts.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScript>
@@ -69,18 +71,37 @@ void TViewSpeech::Paragraphs(std::function<void(const QStringList &, bool)> then
     });
 }
 
-void TViewSpeech::FirstParagraphInView(std::function<void(int)> then)
+void TViewSpeech::FirstParagraphInView(const QStringList &paragraphs, std::function<void(int)> then)
 {
     if (FView.IsShutDown())
         return;
-    if (!FView.Reading().Shown())
-        return then(-1);
     QPointer<TViewSpeech> self(this);
     const quint64 serial = FView.NavigationSerial();
-    // A paragraph whose end alone still shows at the top has been read.
-    const QString script = QStringLiteral("(function(){") + QLatin1String(kParagraphs)
-        + QStringLiteral("var h=window.innerHeight;for(var i=0;i<ps.length;i++){var r=ps[i].getBoundingClientRect();"
-                         "if(r.bottom>h*0.1&&(r.top>=-4||r.bottom>h*0.5))return i;}return -1;})()");
+    QString script;
+    if (FView.Reading().Shown()) {
+        // A paragraph whose end alone still shows at the top has been read.
+        script = QStringLiteral("(function(){") + QLatin1String(kParagraphs)
+            + QStringLiteral("var h=window.innerHeight;for(var i=0;i<ps.length;i++){var r=ps[i].getBoundingClientRect();"
+                             "if(r.bottom>h*0.1&&(r.top>=-4||r.bottom>h*0.5))return i;}return -1;})()");
+    } else {
+        // The page's text nodes in order, each paragraph known by its first
+        // words (spaces aside): the first paragraph found in sight.
+        QStringList openings;
+        for (const QString &p : paragraphs) {
+            QString squeezed;
+            for (const QChar c : p)
+                if (!c.isSpace() && c.unicode() != 0x3000)
+                    squeezed += c;
+            openings << squeezed.left(8);
+        }
+        script = QStringLiteral("(function(P){var b=document.body;if(!b)return -1;var w=document.createTreeWalker(b,NodeFilter.SHOW_TEXT,null),"
+                                "n,i=0,h=window.innerHeight;function sq(s){return String(s).replace(/[\\s\\u00a0\\u3000]+/g,'');}"
+                                "while(i<P.length&&(n=w.nextNode())){var t=sq(n.data);if(!t)continue;var e=n.parentElement;"
+                                "var g=document.createRange();g.selectNodeContents(n);var r=g.getBoundingClientRect();"
+                                "while(i<P.length&&P[i]&&t.indexOf(P[i])>=0){"
+                                "if(e&&r.height>0&&r.bottom>h*0.1)return i;i++;}}return -1;})(%1)")
+                     .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(openings)).toJson(QJsonDocument::Compact)));
+    }
     FPage->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, serial, then](const QVariant &v) {
         if (TBrowserView::Answered(self, v) && serial == self->FView.NavigationSerial())
             then(v.toInt());

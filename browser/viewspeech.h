@@ -26,9 +26,10 @@ public:
     // reading view's (marks can be put on them). No answer when the view
     // goes, or the page is left, first.
     void Paragraphs(std::function<void(const QStringList &paragraphs, bool inReadingView)> then);
-    // The first paragraph of the reading view the reader has in sight; -1
-    // when none or the reading view is not shown.
-    void FirstParagraphInView(std::function<void(int paragraph)> then);
+    // The first of paragraphs (as Paragraphs gave them) the reader has in
+    // sight; -1 when none can be told. In the reading view, its own; on a
+    // plain page, the first whose opening words stand in sight.
+    void FirstParagraphInView(const QStringList &paragraphs, std::function<void(int paragraph)> then);
     // The reading view's paragraph under a point of the view; -1 for none.
     void ParagraphAt(QPoint viewPoint, std::function<void(int paragraph)> then);
     // Marks length characters from start of the reading view's paragraph,

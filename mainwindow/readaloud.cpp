@@ -434,11 +434,11 @@ void TReadAloud::takeParagraphs(const QStringList &paragraphs, bool inView, cons
         else if (FState == TState::Paused && FInView && FIndex < FSentences.size())
             FView.Speech().Mark(FSentences[FIndex].paragraph, FSentences[FIndex].start, FSentences[FIndex].length);
     };
-    if (paragraph >= 0 || !inView) {
+    if (paragraph >= 0) {
         go(paragraph);
         return;
     }
-    FView.Speech().FirstParagraphInView([this, run, go](int first) {
+    FView.Speech().FirstParagraphInView(FParagraphs, [this, run, go](int first) {
         if (run == FRun)
             Dialogs::guarded([&] { go(first); });
     });

@@ -335,13 +335,19 @@ void TestReadAloud::plainPageReadsTheChapterText()
     LektoHarness h;
     TFLekto &w = openAt(h, 1, false);
     QVERIFY(!w.WB1->Reading().Shown());
+    // A low window, scrolled to the sixth paragraph: it reads from there.
+    w.resize(900, 260);
+    spin(300);
+    QVERIFY(h.js(QStringLiteral("(function(){var p=document.querySelectorAll('#content p')[5];p.scrollIntoView();"
+                                "return window.scrollY>0;})()")).toBool());
     press(w, Qt::Key_F8);
     QVERIFY(waitState(w, TReadAloud::TState::Reading));
     // The chapter's text as the reading view would find it, not the page's links.
     QCOMPARE(w.FReadAloud->Paragraphs().size(), 10);
     QVERIFY(w.FReadAloud->Paragraphs().first().startsWith(QStringLiteral("第1段")));
     QVERIFY(!w.FReadAloud->Marks());
-    QCOMPARE(w.FReadAloud->Sentence().paragraph, 0);
+    QCOMPARE(w.FReadAloud->Sentence().paragraph, 5);
+    w.resize(1100, 800);
     // F9 while it reads: the same text, now marked in the view; and F9 again.
     press(w, Qt::Key_F9);
     QVERIFY(waitUntil([&] { return w.FReadAloud->Marks() && marked(h) == spoken(w) && !marked(h).isEmpty(); }, 10000));
