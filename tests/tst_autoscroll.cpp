@@ -139,6 +139,7 @@ private slots:
     void failedTurnStops_data();
     void failedTurnStops();
     void pageStillArriving();
+    void turnToChapterThatNeverCompletes();
     void boxThatScrollsIsScrolled();
 
 private:
@@ -212,6 +213,9 @@ void TestAutoScroll::initTestCase()
                                "var p=document.createElement('p');p.textContent='　　后来的段落，夜深了，雨声渐渐小了下去。';c.appendChild(p);}"
                                "document.documentElement.setAttribute('data-more','came');},1500);});</script>"));
     FProxy.route(casePage(21).toLatin1(), scrollChapter(21, 30));
+    // A turn to a chapter whose picture never comes.
+    FProxy.route(casePage(22).toLatin1(), scrollChapter(22, 30));
+    FProxy.route(casePage(23).toLatin1(), scrollChapter(23, 300, false, "<img src=never.png width=1 height=1>"));
     // The text in a box as high as the view; the body's margins let the
     // document scroll too, a few pixels.
     {
@@ -726,6 +730,27 @@ void TestAutoScroll::pageStillArriving()
     QVERIFY(w.FAutoScroll->IsOn());
     QVERIFY(waitUntil([&] { return h.completions > completions; }, 20000));
     QVERIFY(moves(h));
+    press(w, Qt::Key_F7);
+}
+
+// The chapter turned to never completes (its picture never comes): it is
+// scrolled all the same, once it is shown.
+void TestAutoScroll::turnToChapterThatNeverCompletes()
+{
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("600"));
+    w.pHalfClick(); // pictures load
+    if (w.FReadingView->Settings().enabled)
+        w.FReadingView->Toggle();
+    QVERIFY(h.type(casePage(22)));
+    const int completions = h.completions;
+    press(w, Qt::Key_F7);
+    QVERIFY(waitUntil([&] { return shownAddress(w) == casePage(23); }, 60000));
+    QVERIFY(waitUntil([&] { return h.js("!!document.querySelector('a[href=\"24.html\"]')").toBool(); }, 20000));
+    QVERIFY(moves(h));
+    QVERIFY(w.FAutoScroll->IsOn());
+    QCOMPARE(h.completions, completions);
+    QVERIFY(w.WB1->IsLoading());
     press(w, Qt::Key_F7);
 }
 
