@@ -57,7 +57,8 @@ public:
 
 signals:
     // The end of the document shown has come into view (its whole length
-    // has arrived). Said once a Start.
+    // has arrived, or nothing more has for a while). Said once a Start, and
+    // never while a navigation of the view may yet replace the document.
     void reachedEnd();
     // And the page has then gone on as far as the view is high, as if the
     // text went on: the last screenful has passed the reader's eyes as every
@@ -69,6 +70,9 @@ private:
     // The view ends: no look is taken, and no answer on its way counts.
     void forget();
     void look();
+    // Whether no navigation of the view is on its way that may yet replace
+    // the document the loop runs in.
+    bool navigationSettled();
     void run(const QString &call);
 
     TBrowserView &FView;
@@ -76,6 +80,9 @@ private:
     QTimer *FLook;
     QString FToken; // stands for the document the loop was started in
     quint64 FSerial = 0;
+    quint64 FStartNavigation = 0; // the view's navigation serial the loop's ends are told under
+    quint64 FSeenNavigation = 0;  // and the one the last look saw
+    bool FLookWaiting = false;
     bool FRunning = false;
     bool FReachedTold = false;
     bool FPassedTold = false;

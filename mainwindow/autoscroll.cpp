@@ -67,15 +67,19 @@ TAutoScroll::TAutoScroll(TBrowserView &view, const QString &settingsFile, QObjec
     FTurn = new QTimer(this);
     FTurn->setSingleShot(true);
     FTurn->setInterval(kTurnMs);
-    connect(FTurn, &QTimer::timeout, this, [this] {
-        if (FOn)
-            stop(QStringLiteral("没能翻到下一章，自动滚屏已停止"));
-    });
-    // The turn has set out (or the reader went elsewhere): what comes is
-    // waited for as any page.
-    connect(&FView, &TBrowserView::navigationBegun, FTurn, &QTimer::stop);
+    connect(FTurn, &QTimer::timeout, this, [this] { Dialogs::guarded([this] { turnOverdue(); }); });
+    FSave = new QTimer(this);
+    FSave->setSingleShot(true);
+    FSave->setInterval(kSaveMs);
+    connect(FSave, &QTimer::timeout, this, [this] { Dialogs::guarded([this] { saveSpeed(); }); });
     connect(&FView.Scroll(), &TViewScroll::reachedEnd, this, [this] { Dialogs::guarded([this] { reachedEnd(); }); });
     connect(&FView.Scroll(), &TViewScroll::passedEnd, this, [this] { Dialogs::guarded([this] { passedEnd(); }); });
+}
+
+TAutoScroll::~TAutoScroll()
+{
+    if (FSave->isActive())
+        Dialogs::guarded([this] { saveSpeed(); });
 }
 
 QString TAutoScroll::speedWord() const
@@ -107,9 +111,11 @@ void TAutoScroll::stop(const QString &why)
     FTurn->stop();
     FView.Scroll().Stop();
     emit passingHint(why);
+    if (FSave->isActive())
+        saveSpeed();
 }
 
-bool TAutoScroll::TakeKey(int key, Qt::KeyboardModifiers modifiers)
+bool TAutoScroll::TakeKey(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
     // The arrows of the number pad are the same keys to a reader.
     if (!FOn || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
@@ -118,6 +124,9 @@ bool TAutoScroll::TakeKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Up: setSpeed(ScrollSpeed::Faster(FSpeed)); return true;
     case Qt::Key_Down: setSpeed(ScrollSpeed::Slower(FSpeed)); return true;
     case Qt::Key_Space:
+        // Held down, it is still one press: taken, and the page not paged down.
+        if (autoRepeat)
+            return true;
         FPaused = !FPaused;
         if (FPaused) {
             FView.Scroll().Pause();
@@ -146,8 +155,13 @@ void TAutoScroll::setSpeed(int speed)
     if (FPaused)
         word += QStringLiteral("（已暂停）");
     emit passingHint(word);
-    if (FSpeed == was)
-        return;
+    if (FSpeed != was)
+        FSave->start(); // once the keys rest: a held ↑ writes the file once
+}
+
+void TAutoScroll::saveSpeed()
+{
+    FSave->stop();
     // QSettings writes the file whole and in place of the old one, so a
     // crash leaves the old settings, never half of them.
     QSettings settings(FSettingsFile, QSettings::IniFormat);
@@ -185,7 +199,9 @@ bool TAutoScroll::hasNext() const
 
 void TAutoScroll::reachedEnd()
 {
-    if (!FOn || hasNext())
+    // A page still loading (a picture that never comes) may yet have a
+    // next chapter whose link was never read: the turn asks afresh.
+    if (!FOn || hasNext() || FView.IsLoading())
         return; // the end goes by as the rest did; then the chapter turns
     // Nowhere to go: it stops where the end is in view, for reading.
     if (FView.ShowsOwnDocument())
@@ -196,8 +212,33 @@ void TAutoScroll::reachedEnd()
 
 void TAutoScroll::passedEnd()
 {
-    if (!FOn || !hasNext() || FTurn->isActive())
+    if (!FOn || FTurn->isActive() || (!hasNext() && !FView.IsLoading()))
         return;
+    FTurnSerial = FView.NavigationSerial();
+    const THtmlDocument2 *doc = FView.Doc2();
+    FTurnFrom = doc ? doc->URL : QString();
     FTurn->start();
     emit turnWanted();
+}
+
+void TAutoScroll::turnOverdue()
+{
+    if (!FOn)
+        return;
+    const THtmlDocument2 *doc = FView.Doc2();
+    const QString shown = doc ? doc->URL : QString();
+    // Nothing set out (no link to turn to), or what set out came to
+    // nothing (refused, a file, an answer with no page): the page left
+    // stands at its end, and nothing would ever move it again.
+    if (FView.NavigationSerial() == FTurnSerial || (!FView.IsLoading() && shown == FTurnFrom)) {
+        stop(QStringLiteral("没能翻到下一章，自动滚屏已停止"));
+        return;
+    }
+    if (shown == FTurnFrom) {
+        FTurn->start(); // still on its way: a site that answers late
+        return;
+    }
+    // The next chapter is shown and still loading (a picture that never
+    // comes): it is read on from here without waiting for its end.
+    FView.Scroll().Start(FSpeed, FPaused);
 }

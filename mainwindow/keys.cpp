@@ -67,7 +67,7 @@ bool TFLekto::KeyPressed(QWidget *target, QKeyEvent *event)
     }
     // While the page scrolls by itself, ↑, ↓ and Space are its speed and
     // its pause, never the page's scrolling too.
-    if (target == WB1->focusProxy() && !WB1->EditableHasFocus() && FAutoScroll && FAutoScroll->TakeKey(key, modifiers))
+    if (target == WB1->focusProxy() && !WB1->EditableHasFocus() && FAutoScroll && FAutoScroll->TakeKey(key, modifiers, event->isAutoRepeat()))
         return true;
     // ← and → that the page gave back unused turn chapters, in both modes:
     // in pure mode nothing but scrolling takes them, and a site's own script

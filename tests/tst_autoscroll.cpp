@@ -8,8 +8,12 @@
 #include "downloadsui.h"
 #include "panel.h"
 #include "readingview.h"
+#include "viewscroll.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 using namespace ChapterSite;
 
@@ -20,6 +24,14 @@ const QString kSite = QStringLiteral("http://scroll.example.com/s/");
 QString page(int n)
 {
     return kSite + QString::number(n) + QStringLiteral(".html");
+}
+
+// The pages of the cases below, a book of their own.
+const QString kCases = QStringLiteral("http://scroll.example.com/t/");
+
+QString casePage(int n)
+{
+    return kCases + QString::number(n) + QStringLiteral(".html");
 }
 
 // A chapter of `lines` paragraphs, long enough for the reading view to take
@@ -60,6 +72,32 @@ bool moves(LektoHarness &h, int ms = 20000)
     return waitUntil([&] { return scrollY(h) > from + 2; }, ms);
 }
 
+// The frames the loop has drawn in the page shown, oldest first.
+QList<TScrollFrame> loopFrames(TFLekto &w)
+{
+    QList<TScrollFrame> out;
+    bool done = false;
+    w.WB1->Scroll().Frames([&](const QList<TScrollFrame> &f) {
+        out = f;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return out;
+}
+
+// The largest move from one frame to the next beyond what the speed allows
+// for the time between them (the loop counts at most 250 ms a frame), in
+// pixels: above a pixel or two of rounding, the page jumped.
+double largestJump(const QList<TScrollFrame> &frames, double speed)
+{
+    double worst = 0;
+    for (qsizetype i = 1; i < frames.size(); ++i) {
+        const double dt = std::min(frames[i].ms - frames[i - 1].ms, 250.0);
+        worst = std::max(worst, frames[i].y - frames[i - 1].y - speed * dt / 1000);
+    }
+    return worst;
+}
+
 // Whether it stays where it is for a while.
 bool staysPut(LektoHarness &h, int ms = 1000)
 {
@@ -95,7 +133,14 @@ private slots:
     void readersTurnKeepsItsState();
     void readersWheelIsFollowed();
     void pageLeftTakesItsLoopAlong();
+    void pageCannotFakeOrStopIt_data();
     void pageCannotFakeOrStopIt();
+    void readersNavigationAtTheEndWins();
+    void failedTurnStops_data();
+    void failedTurnStops();
+    void pageStillArriving();
+    void turnToChapterThatNeverCompletes();
+    void boxThatScrollsIsScrolled();
 
 private:
     // The window, its settings file written first (an empty speed: none).
@@ -139,6 +184,47 @@ void TestAutoScroll::initTestCase()
                                "setInterval(function(){dispatchEvent(new WheelEvent('wheel',{deltaY:1}));"
                                "dispatchEvent(new Event('pagehide'));dispatchEvent(new KeyboardEvent('keydown',{key:'a'}));},20);"
                                "</script>"));
+    // A frame of another site named as the loop is.
+    FProxy.route(page(19).toLatin1(), scrollChapter(19, 300, false, "<iframe name=lektoAutoScroll src='http://other.example.com/f.html'></iframe>"));
+    FProxy.route("http://other.example.com/f.html", "<title>别处</title><p>别处的框架</p>");
+    // A page that cancels every frame asked for, ours among them.
+    FProxy.route(page(18).toLatin1(),
+                 scrollChapter(18, 300, false,
+                               "<script>setInterval(function(){var id=requestAnimationFrame(function(){});"
+                               "for(var i=Math.max(0,id-500);i<=id;i++)cancelAnimationFrame(i);},20);</script>"));
+
+    // The reader's ← at a chapter's end: the chapter before answers late.
+    FProxy.route(casePage(10).toLatin1(), scrollChapter(10, 30));
+    FProxy.route(casePage(9).toLatin1(), TestHttpServer::Response{200, "text/html", scrollChapter(9, 30), {}, true});
+    FProxy.route(casePage(11).toLatin1(), scrollChapter(11, 30));
+    // Turns that come to nothing: an answer with no page, one refused.
+    FProxy.route(casePage(12).toLatin1(), scrollChapter(12, 30));
+    FProxy.route(casePage(13).toLatin1(), TestHttpServer::Response{204, "text/html", {}, {}, false});
+    FProxy.route(casePage(14).toLatin1(), scrollChapter(14, 30));
+    FProxy.route(casePage(15).toLatin1(), scrollChapter(15, 30));
+    // A page whose picture never comes, and whose text comes in two parts:
+    // the rest a moment after the reader has reached the end of the first.
+    FProxy.route(kCases.toLatin1() + "never.png", TestHttpServer::Response{200, "image/png", {}, {}, true});
+    FProxy.route(casePage(20).toLatin1(),
+                 scrollChapter(20, 30, false,
+                               "<img src=never.png width=1 height=1><script>var more=false;addEventListener('scroll',function(){"
+                               "var e=document.scrollingElement;if(more||e.scrollTop+e.clientHeight<e.scrollHeight-2)return;more=true;"
+                               "setTimeout(function(){var c=document.getElementById('content');for(var i=0;i<60;i++){"
+                               "var p=document.createElement('p');p.textContent='　　后来的段落，夜深了，雨声渐渐小了下去。';c.appendChild(p);}"
+                               "document.documentElement.setAttribute('data-more','came');},1500);});</script>"));
+    FProxy.route(casePage(21).toLatin1(), scrollChapter(21, 30));
+    // A turn to a chapter whose picture never comes.
+    FProxy.route(casePage(22).toLatin1(), scrollChapter(22, 30));
+    FProxy.route(casePage(23).toLatin1(), scrollChapter(23, 300, false, "<img src=never.png width=1 height=1>"));
+    // The text in a box as high as the view; the body's margins let the
+    // document scroll too, a few pixels.
+    {
+        QByteArray box = "<html><head><title>框 第30章</title></head><body><div id=box style='height:100vh;overflow:auto'>";
+        for (int i = 1; i <= 200; ++i)
+            box += "<p>第" + QByteArray::number(i) + "段：框里的字，一行一行。</p>";
+        FProxy.route(casePage(30).toLatin1(), box + "<a href='31.html'>下一章</a></div></body></html>");
+    }
+    FProxy.route(casePage(31).toLatin1(), scrollChapter(31, 30));
 }
 
 void TestAutoScroll::speedSteps_data()
@@ -217,7 +303,9 @@ void TestAutoScroll::startsAndStops()
 void TestAutoScroll::spacePausesAndResumes()
 {
     LektoHarness h;
-    TFLekto &w = openWith(h, QStringLiteral("100"));
+    // Slow: what moves between two looks is the loop's few pixels, never a
+    // screenful, however long the machine takes between them.
+    TFLekto &w = openWith(h, QStringLiteral("5"));
     QVERIFY(h.type(page(2)));
     press(w, Qt::Key_F7);
     QVERIFY(moves(h));
@@ -229,11 +317,23 @@ void TestAutoScroll::spacePausesAndResumes()
     QVERIFY2(paused - before < h.js("innerHeight").toDouble() / 2, "Space paged the page down as well");
     QVERIFY2(staysPut(h), "paused, it stays");
 
+    // Held down, Space is one press: still paused, and the page not paged.
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
+        QApplication::sendEvent(w.WB1->focusProxy(), &held);
+    }
+    QTest::keyRelease(w.WB1->focusProxy(), Qt::Key_Space);
+    QVERIFY(!w.FAutoScroll->IsPaused());
+    press(w, Qt::Key_Space);
+    QVERIFY(w.FAutoScroll->IsPaused());
+    QVERIFY2(staysPut(h), "paused, it stays");
+
     press(w, Qt::Key_Space);
     QVERIFY(!w.FAutoScroll->IsPaused());
-    QCOMPARE(hint(w), QStringLiteral("自动滚屏：每秒 100 像素"));
+    QCOMPARE(hint(w), QStringLiteral("自动滚屏：每秒 5 像素"));
     QVERIFY2(moves(h), "resumed");
-    QVERIFY(scrollY(h) - paused < 2000);
+    QVERIFY(scrollY(h) - paused < h.js("innerHeight").toDouble() / 2);
+    QVERIFY2(largestJump(loopFrames(w), 5) < 2, "resumed with a jump");
     press(w, Qt::Key_F7);
 }
 
@@ -260,19 +360,23 @@ void TestAutoScroll::speedKeysKeptInSettings()
         QCOMPARE(hint(w), QStringLiteral("自动滚屏：每秒 50 像素（已暂停）"));
         press(w, Qt::Key_Up);
         QCOMPARE(w.FAutoScroll->Speed(), 60);
-        QCOMPARE(keptSpeed(h).toInt(), 60);
+        QVERIFY(waitUntil([&] { return keptSpeed(h).toInt() == 60; }, 10000));
         press(w, Qt::Key_Down);
         QCOMPARE(w.FAutoScroll->Speed(), 50);
-        QCOMPARE(keptSpeed(h).toInt(), 50);
+        QVERIFY(waitUntil([&] { return keptSpeed(h).toInt() == 50; }, 10000));
         spin(300);
         QCOMPARE(scrollY(h), at); // neither the arrows nor the paused loop moved it
         press(w, Qt::Key_Space);
         QCOMPARE(hint(w), QStringLiteral("自动滚屏：每秒 50 像素"));
         QVERIFY(moves(h));
+        // A speed not yet written when the window closes is written then.
+        press(w, Qt::Key_Down);
+        QCOMPARE(w.FAutoScroll->Speed(), 40);
     }
     h.window.reset();
+    QCOMPARE(keptSpeed(h).toInt(), 40);
     TFLekto &again = openWith(h);
-    QCOMPARE(again.FAutoScroll->Speed(), 50);
+    QCOMPARE(again.FAutoScroll->Speed(), 40);
     QVERIFY(!again.FAutoScroll->IsOn()); // it never starts by itself
 }
 
@@ -329,7 +433,7 @@ void TestAutoScroll::badSettingClamped()
     press(w, Qt::Key_Up);
     QCOMPARE(w.FAutoScroll->Speed(), afterUp);
     if (afterUp != speed)
-        QCOMPARE(keptSpeed(h).toInt(), afterUp);
+        QVERIFY(waitUntil([&] { return keptSpeed(h).toInt() == afterUp; }, 10000));
     else
         QCOMPARE(hint(w), QStringLiteral("自动滚屏：每秒 600 像素（已是最快）"));
     press(w, Qt::Key_F7);
@@ -360,10 +464,11 @@ void TestAutoScroll::turnsAtChapterEnd()
              qPrintable(shownAddress(w)));
     QCOMPARE(w.WB1->Reading().Shown(), reading);
     QVERIFY(w.FAutoScroll->IsOn());
-    const double start = scrollY(h);
-    const double length = h.js("document.scrollingElement.scrollHeight").toDouble();
-    QVERIFY2(start < length / 4, qPrintable(QStringLiteral("%1 of %2").arg(start).arg(length)));
     QVERIFY2(moves(h), "the next chapter scrolls too");
+    // Where it set out in it: its first frame there, however late this looks.
+    const QList<TScrollFrame> frames = loopFrames(w);
+    QVERIFY(!frames.isEmpty());
+    QVERIFY2(frames.first().y < 2, qPrintable(QString::number(frames.first().y)));
     // All along with the page's own scripts off.
     QVERIFY(!h.js("document.documentElement.hasAttribute('data-page-script')").toBool());
     press(w, Qt::Key_F7);
@@ -417,10 +522,11 @@ void TestAutoScroll::endsWhereNothingIsRead()
     TFLekto &w = openWith(h, QStringLiteral("600"));
     QVERIFY(h.type(page(from)));
     press(w, Qt::Key_F7);
-    QVERIFY(moves(h));
     const int before = h.completions;
-    if (toStartPage)
+    if (toStartPage) {
+        QVERIFY(moves(h)); // many screens: still far from its end
         w.BtnStartClick();
+    }
     QVERIFY(waitUntil([&] { return h.completions > before; }, 30000));
     QVERIFY(waitUntil([&] { return !w.FAutoScroll->IsOn(); }, 5000));
     QCOMPARE(hint(w), word);
@@ -510,23 +616,160 @@ void TestAutoScroll::pageLeftTakesItsLoopAlong()
     QVERIFY(!w.WB1->Scroll().Running());
 }
 
+void TestAutoScroll::pageCannotFakeOrStopIt_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("its element and variable named as ours, faked events") << 9;
+    QTest::newRow("a frame of another site named as ours") << 19;
+    QTest::newRow("every frame asked for cancelled") << 18;
+}
+
 // A page's own scripts (half-pure mode) neither pass for the loop nor stop
-// it: its element and variable of the same name, its faked events, its own
-// scrollTo and scrollBy.
+// it: its element, frame and variable of the same name, its faked events,
+// its own scrollTo and scrollBy, its cancelling of frames.
 void TestAutoScroll::pageCannotFakeOrStopIt()
 {
+    QFETCH(int, n);
     LektoHarness h;
     TFLekto &w = openWith(h, QStringLiteral("100"));
     w.pHalfClick();
     QVERIFY(!w.IsPureMode());
-    QVERIFY(h.type(page(9)));
-    QVERIFY(h.js("document.getElementById('lektoAutoScroll')!==null").toBool());
+    QVERIFY(h.type(page(n)));
+    if (n == 9)
+        QVERIFY(h.js("document.getElementById('lektoAutoScroll')!==null").toBool());
     press(w, Qt::Key_F7);
     QVERIFY(moves(h));
     spin(1500); // looks taken meanwhile would have heard of a faked end
     QVERIFY(w.FAutoScroll->IsOn());
-    QCOMPARE(shownAddress(w), page(9));
+    QVERIFY(w.WB1->Scroll().Running());
+    QCOMPARE(shownAddress(w), page(n));
     QVERIFY(moves(h));
+    QVERIFY(moves(h));
+    press(w, Qt::Key_F7);
+    QVERIFY(h.errors.isEmpty());
+}
+
+// At a chapter's end the reader goes elsewhere (←) and the page asked for
+// is slow to come: the old page, still shown, turns nothing meanwhile.
+void TestAutoScroll::readersNavigationAtTheEndWins()
+{
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("600"));
+    QVERIFY(h.type(casePage(10)));
+    press(w, Qt::Key_F7);
+    press(w, Qt::Key_Space);
+    QVERIFY(w.FAutoScroll->IsPaused());
+    QVERIFY(!atBottom(h));
+    press(w, Qt::Key_Left);
+    QVERIFY(waitUntil([&] { return !requestsFor(casePage(9)).isEmpty(); }, 10000));
+    QSignalSpy turns(w.FAutoScroll, &TAutoScroll::turnWanted);
+    press(w, Qt::Key_Space); // goes on in the page still shown, to its end
+    QVERIFY(!w.FAutoScroll->IsPaused());
+    QVERIFY(waitUntil([&] { return atBottom(h); }, 30000));
+    spin(3000); // the view's height past the end, and looks at it
+    qDebug() << "DBG" << w.FAutoScroll->IsOn() << hint(w) << w.WB1->Scroll().Running() << h.js("window.lektoAutoScroll.state()") << w.WB1->Doc2()->chapter.next;
+    for (auto &r : FProxy.requests()) qDebug() << "REQ" << r.target;
+    QCOMPARE(turns.count(), 0);
+    QVERIFY2(requestsFor(casePage(11)).isEmpty(), "the end turned to the next chapter in place of the reader's way");
+    QCOMPARE(shownAddress(w), casePage(10));
+    QVERIFY(w.WB1->IsLoading());
+    QVERIFY(w.FAutoScroll->IsOn());
+    press(w, Qt::Key_F7);
+}
+
+void TestAutoScroll::failedTurnStops_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("an answer with no page") << 12 << false;
+    QTest::newRow("refused before it sets out") << 14 << true;
+}
+
+// A turn that sets out and comes to nothing ends auto-scroll, saying so,
+// rather than leave it on with nothing moving.
+void TestAutoScroll::failedTurnStops()
+{
+    QFETCH(int, n);
+    QFETCH(bool, refused);
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("600"));
+    QVERIFY(h.type(casePage(n)));
+    ChapterSite::Navigations navigations;
+    navigations.cancel = refused;
+    navigations.watch(w);
+    press(w, Qt::Key_F7);
+    QVERIFY(waitUntil([&] { return !w.FAutoScroll->IsOn(); }, 60000));
+    QCOMPARE(hint(w), QStringLiteral("没能翻到下一章，自动滚屏已停止"));
+    QCOMPARE(navigations.count(casePage(n + 1)), 1);
+    QCOMPARE(shownAddress(w), casePage(n));
+    QVERIFY(!w.WB1->Scroll().Running());
+}
+
+// A page still arriving: the loop waits at the end of what has come and
+// goes on smoothly when more comes, never by the time it waited; and a
+// page that never completes (its picture never comes) turns once nothing
+// more has come for a while.
+void TestAutoScroll::pageStillArriving()
+{
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("600"));
+    w.pHalfClick();
+    if (w.FReadingView->Settings().enabled)
+        w.FReadingView->Toggle();
+    w.EdUrl->setText(casePage(20));
+    w.BtnGo->click();
+    QVERIFY(waitUntil([&] { return h.js("document.getElementById('content')!==null&&!!document.querySelector('a[href=\"21.html\"]')").toBool(); }, 20000));
+    QVERIFY(w.WB1->IsLoading());
+    const int completions = h.completions;
+    press(w, Qt::Key_F7);
+    QVERIFY(waitUntil([&] { return h.js("document.documentElement.getAttribute('data-more')").toString() == QStringLiteral("came"); }, 30000));
+    QVERIFY(moves(h)); // into what came
+    QVERIFY2(largestJump(loopFrames(w), 600) < 2, "it jumped by the time it waited for the rest");
+    QCOMPARE(h.completions, completions);
+    QVERIFY(waitUntil([&] { return shownAddress(w) == casePage(21); }, 60000));
+    QVERIFY(w.FAutoScroll->IsOn());
+    QVERIFY(waitUntil([&] { return h.completions > completions; }, 20000));
+    QVERIFY(moves(h));
+    press(w, Qt::Key_F7);
+}
+
+// The chapter turned to never completes (its picture never comes): it is
+// scrolled all the same, once it is shown.
+void TestAutoScroll::turnToChapterThatNeverCompletes()
+{
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("600"));
+    w.pHalfClick(); // pictures load
+    if (w.FReadingView->Settings().enabled)
+        w.FReadingView->Toggle();
+    QVERIFY(h.type(casePage(22)));
+    const int completions = h.completions;
+    press(w, Qt::Key_F7);
+    QVERIFY(waitUntil([&] { return shownAddress(w) == casePage(23); }, 60000));
+    QVERIFY(waitUntil([&] { return h.js("!!document.querySelector('a[href=\"24.html\"]')").toBool(); }, 20000));
+    QVERIFY(moves(h));
+    QVERIFY(w.FAutoScroll->IsOn());
+    QCOMPARE(h.completions, completions);
+    QVERIFY(w.WB1->IsLoading());
+    press(w, Qt::Key_F7);
+}
+
+// Text in a box of its own, as high as the view, is what scrolls, though
+// the document around it scrolls a few pixels too; it turns at the box's end.
+void TestAutoScroll::boxThatScrollsIsScrolled()
+{
+    LektoHarness h;
+    TFLekto &w = openWith(h, QStringLiteral("100"));
+    if (w.FReadingView->Settings().enabled)
+        w.FReadingView->Toggle();
+    QVERIFY(h.type(casePage(30)));
+    QVERIFY(h.js("document.scrollingElement.scrollHeight>innerHeight").toBool());
+    QVERIFY(!w.WB1->Reading().Shown());
+    press(w, Qt::Key_F7);
+    const auto inBox = [&] { return h.js("document.getElementById('box')?document.getElementById('box').scrollTop:-1").toDouble(); };
+    QVERIFY2(waitUntil([&] { return inBox() > 50; }, 20000), qPrintable(shownAddress(w)));
+    QCOMPARE(shownAddress(w), casePage(30));
+    QVERIFY(w.FAutoScroll->IsOn());
     press(w, Qt::Key_F7);
 }
 
