@@ -181,7 +181,10 @@ void TestNewChapters::countsInBothListsAndNothingForFailures()
              QStringLiteral("检查更新,检查更新"));
 
     // Found new, the books are unread now, on the page and in the file.
-    QCOMPARE(h.js(QStringLiteral("document.querySelector('a[href=\"rc:yiyue0\"]').textContent")).toString(), QStringLiteral("【未阅】"));
+    // (The mark and the counts may reach the page in two showings of it.)
+    QVERIFY(waitUntil([&] {
+        return h.js(QStringLiteral("document.querySelector('a[href=\"rc:yiyue0\"]').textContent")).toString() == QStringLiteral("【未阅】");
+    }, 10000));
     // The site that never answers is given up, and nothing said of it.
     QVERIFY(waitUntil([&] { return requestsFor("/f/") >= 1; }, 20000));
     QTest::qWait(TUpdateChecker::kTimeoutMs + 1000);
