@@ -181,7 +181,8 @@ void TestNewChapters::countsInBothListsAndNothingForFailures()
              QStringLiteral("检查更新,检查更新"));
 
     // Found new, the books are unread now, on the page and in the file.
-    // (The mark and the counts may reach the page in two showings of it.)
+    // Waited for as the counts are: read once, right after them, it was
+    // still the old mark in one run under load.
     QVERIFY(waitUntil([&] {
         return h.js(QStringLiteral("document.querySelector('a[href=\"rc:yiyue0\"]').textContent")).toString() == QStringLiteral("【未阅】");
     }, 10000));
