@@ -148,7 +148,9 @@ void TNewChapters::ShowNewChapterCounts(const QString &book, bool markedUnread)
                                 {QStringLiteral("count"), count},
                                 {QStringLiteral("title"), b->newestTitle},
                                 {QStringLiteral("grown"), grownShown(*b, *e.record, place) ? b->grown : 0},
-                                {QStringLiteral("unread"), markedUnread}});
+                                // As the history has it now: a book marked unread while
+                                // the page was being made anew missed its one-off word.
+                                {QStringLiteral("unread"), markedUnread || e.record->IsRead == 0}});
     };
     if (!book.isEmpty()) {
         add(book, findEntry(FHistory, book));
