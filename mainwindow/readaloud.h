@@ -108,6 +108,8 @@ private:
     void stopWith(const QString &hint);
     int firstSentenceOf(int paragraph) const;
     void applySettings();
+    // What the reader is told when there is no speech engine.
+    static QString missingEngine();
     void updateButton();
 
     TBrowserView &FView;
